@@ -1,0 +1,82 @@
+// tools/mkmedia/main.cpp
+// mkmedia: generates the stand-in media the demo, the tests and the examples use, so that no
+// binary media lives in the repository.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "persist/block_store.h"
+#include "platform/file_io.h"
+#include "platform/little_endian.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orv::persist::BlockStore;
+
+constexpr const char* kUsage =
+    "usage: mkmedia --out FOLDER\n"
+    "\n"
+    "Writes the generated stand-in media into FOLDER (created if missing):\n"
+    "  sample.store   a packed block store with nested records\n";
+
+std::span<const uint8_t> AsBytes(std::string_view s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// A packed store shaped like a small scene: a header, a nested record of float fields and a few
+// raw blocks.
+BlockStore SampleStore() {
+    BlockStore record;
+    for (int32_t i = 0; i < 4; ++i) {
+        uint8_t value[4];
+        orv::platform::StoreF32(value, 0.25f * float(i + 1));
+        record.Put(i, value);
+    }
+    BlockStore store;
+    store.Put(0, AsBytes("Orvane Dorur sample"));
+    store.Put(1, record.Serialize());
+    store.Put(2, std::vector<uint8_t>(4096, 0));
+    store.Put(7, AsBytes("a block that is not first in id order"));
+    return store;
+}
+
+bool Write(const fs::path& file, std::span<const uint8_t> bytes) {
+    if (const auto status = orv::platform::WriteWholeFile(file, bytes); !status) {
+        std::fprintf(stderr, "mkmedia: %s\n", status.error().message.c_str());
+        return false;
+    }
+    std::printf("%s\n", file.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (arg == "--out" && i + 1 < argc) {
+            out = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "mkmedia: unexpected argument '%s'\n%s", argv[i], kUsage);
+        return 2;
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "mkmedia: --out FOLDER is required\n%s", kUsage);
+        return 2;
+    }
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec) {
+        std::fprintf(stderr, "mkmedia: %s: cannot create folder: %s\n", out.c_str(), ec.message().c_str());
+        return 1;
+    }
+    return Write(out / "sample.store", SampleStore().Pack()) ? 0 : 1;
+}

@@ -1,0 +1,51 @@
+// tools/orvtool/main.cpp
+// orvtool: the headless companion of the editor, for people and scripts.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "tools/orvtool/commands.h"
+
+namespace {
+
+using orv::tool::Command;
+
+constexpr Command kCommands[] = {
+    {"blocks", "list the blocks of a block store file, or print one block", orv::tool::RunBlocks},
+};
+
+void PrintHelp() {
+    std::printf(
+        "usage: orvtool [--help] [--version] COMMAND [ARGS]\n"
+        "\n"
+        "Inspects and converts Orvane Dorur files without a display.\n"
+        "\n"
+        "commands:\n");
+    for (const Command& c : kCommands)
+        std::printf("  %-10.*s %.*s\n", int(c.name.size()), c.name.data(), int(c.summary.size()),
+                    c.summary.data());
+    std::printf("\n'orvtool COMMAND --help' describes a command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintHelp();
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        PrintHelp();
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::printf("orvtool %s\n", ORV_VERSION);
+        return 0;
+    }
+    for (const Command& c : kCommands)
+        if (args[0] == c.name) return c.run(std::span(args).subspan(1));
+    std::fprintf(stderr, "orvtool: unknown command '%.*s'; 'orvtool --help' lists the commands\n",
+                 int(args[0].size()), args[0].data());
+    return 2;
+}

@@ -1,0 +1,126 @@
+// tools/test/orvtool_test.cpp
+// Runs the orvtool binary as a user would and checks what it prints and how it exits.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "persist/block_store.h"
+#include "platform/file_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orv::persist::BlockStore;
+using Bytes = std::vector<uint8_t>;
+
+struct Outcome {
+    int exitCode;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+Outcome Orvtool(const std::string& args, const fs::path& dir) {
+    const fs::path errFile = dir / "stderr.txt";
+    const std::string command = std::string(ORVTOOL) + " " + args + " 2>" + errFile.string();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Outcome run{-1, "", ""};
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    const auto err = orv::platform::ReadWholeFile(errFile);
+    if (err) run.err.assign(err->begin(), err->end());
+    return run;
+}
+
+Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+class OrvtoolBlocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orvtool-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        BlockStore store;
+        store.Put(9, Text("nine"));
+        store.Put(2, Bytes{0x00, 0xff, 0x10});
+        store.Put(4, {});
+        ASSERT_TRUE(orv::platform::WriteWholeFile(Path("scene.X2"), store.Pack()));
+        ASSERT_TRUE(orv::platform::WriteWholeFile(Path("project.P3"), store.Serialize()));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(OrvtoolBlocks, ListsBlocksInSlotOrderForEitherForm) {
+    const std::string blocks = R"("blocks": [{"id": 9, "size": 4}, {"id": 2, "size": 3}, {"id": 4, "size": 0}]})";
+    struct Case {
+        std::string args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"blocks " + Path("scene.X2"), "{\"form\": \"packed\", " + blocks + "\n"},
+        {"blocks " + Path("project.P3"), "{\"form\": \"plain\", " + blocks + "\n"},
+        {"blocks --packed " + Path("scene.X2"), "{\"form\": \"packed\", " + blocks + "\n"},
+        {"blocks " + Path("project.P3") + " --plain", "{\"form\": \"plain\", " + blocks + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Orvtool(c.args, dir_);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST_F(OrvtoolBlocks, WritesOneBlockRawOrAsHex) {
+    Outcome run = Orvtool("blocks " + Path("scene.X2") + " --block 2", dir_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, std::string("\x00\xff\x10", 3));
+
+    run = Orvtool("blocks " + Path("scene.X2") + " --block 9 --hex", dir_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "6e696e65\n");
+}
+
+TEST_F(OrvtoolBlocks, BadInputAndUsageFailWithAMessage) {
+    ASSERT_TRUE(orv::platform::WriteWholeFile(Path("garbage.X2"), Text("\xff\xff\xff\x7f garbage")));
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string message;  // part of standard error
+    };
+    const Case cases[] = {
+        {"blocks " + Path("missing.X2"), 1, Path("missing.X2") + ": cannot open"},
+        {"blocks " + Path("garbage.X2"), 1, Path("garbage.X2") + ": not a plain block store: the block count"},
+        {"blocks --packed " + Path("project.P3"), 1, Path("project.P3") + ": not a packed block store"},
+        {"blocks " + Path("scene.X2") + " --block 3", 1, "no block with id 3"},
+        {"blocks " + Path("scene.X2") + " --block x", 2, "--block needs a non-negative id"},
+        {"blocks", 2, "no file given"},
+        {"frobnicate", 2, "unknown command 'frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Orvtool(c.args, dir_);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST_F(OrvtoolBlocks, HelpAndVersion) {
+    for (const char* args : {"--help", "blocks --help"}) {
+        const Outcome run = Orvtool(args, dir_);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.out.find("usage: orvtool"), std::string::npos);
+    }
+    const Outcome run = Orvtool("--version", dir_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("orvtool ", 0), 0u);
+}
+
+}  // namespace
