@@ -20,7 +20,6 @@ using platform::StoreU32;
 
 constexpr size_t kHeaderSize = 8;   // L and S of a packed record
 constexpr size_t kFillerSize = 1000;
-constexpr size_t kTrailerSize = 8;  // stream bytes a stored packed record leaves out
 // Deflate cannot expand data by more than this ratio, which bounds what a stream can produce.
 constexpr int64_t kMaxInflateRatio = 1032;
 
