@@ -77,6 +77,15 @@ TEST_F(OrvtoolBlocks, ListsBlocksInSlotOrderForEitherForm) {
     }
 }
 
+TEST_F(OrvtoolBlocks, ListsARecordPackedByAnotherWriter) {
+    // Packed straight from the file layout with a different writer, filler and stream length.
+    const std::string seed = std::string(ORV_SOURCE_DIR) + "/fuzz/corpus/block_store/packed-three";
+    const Outcome run = Orvtool("blocks " + seed, dir_);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, R"({"form": "packed", "blocks": [{"id": 7, "size": 5}, {"id": 2, "size": 1}, {"id": 9, "size": 0}]})"
+                       "\n");
+}
+
 TEST_F(OrvtoolBlocks, WritesOneBlockRawOrAsHex) {
     Outcome run = Orvtool("blocks " + Path("scene.X2") + " --block 2", dir_);
     EXPECT_EQ(run.exitCode, 0);
