@@ -1,5 +1,6 @@
 // platform/test/file_io_test.cpp
 #include "platform/file_io.h"
+#include "platform/testing/temp_dir.h"
 
 #include <string>
 
@@ -16,22 +17,15 @@ Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 class FileIo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orv-file-io-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Names in the folder besides the given file: the temporary files writers leave behind.
     size_t OtherEntries(const fs::path& file) const {
         size_t n = 0;
-        for (const auto& entry : fs::directory_iterator(dir_))
+        for (const auto& entry : fs::directory_iterator(dir_.path()))
             if (entry.path() != file) ++n;
         return n;
     }
 
-    fs::path dir_;
+    orv::testing::TempDir dir_;
 };
 
 TEST_F(FileIo, ShorterContentReplacesTheWholeFile) {
@@ -80,8 +74,8 @@ TEST_F(FileIo, FailuresNameTheFile) {
     EXPECT_NE(write.error().message.find(missing.string()), std::string::npos);
     EXPECT_FALSE(AppendToFile(missing, Text("x")));
 
-    EXPECT_FALSE(ReadWholeFile(dir_));
-    EXPECT_FALSE(WriteWholeFile(dir_, Text("x")));
+    EXPECT_FALSE(ReadWholeFile(dir_.path()));
+    EXPECT_FALSE(WriteWholeFile(dir_.path(), Text("x")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "persist/block_store.h"
 #include "platform/file_io.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
@@ -41,9 +42,6 @@ Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 class OrvtoolBlocks : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orvtool-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         BlockStore store;
         store.Put(9, Text("nine"));
         store.Put(2, Bytes{0x00, 0xff, 0x10});
@@ -51,10 +49,9 @@ protected:
         ASSERT_TRUE(orv::platform::WriteWholeFile(Path("scene.X2"), store.Pack()));
         ASSERT_TRUE(orv::platform::WriteWholeFile(Path("project.P3"), store.Serialize()));
     }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    orv::testing::TempDir dir_;
 };
 
 TEST_F(OrvtoolBlocks, ListsBlocksInSlotOrderForEitherForm) {
@@ -71,7 +68,7 @@ TEST_F(OrvtoolBlocks, ListsBlocksInSlotOrderForEitherForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Outcome run = Orvtool(c.args, dir_);
+        const Outcome run = Orvtool(c.args, dir_.path());
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
@@ -80,18 +77,18 @@ TEST_F(OrvtoolBlocks, ListsBlocksInSlotOrderForEitherForm) {
 TEST_F(OrvtoolBlocks, ListsARecordPackedByAnotherWriter) {
     // Packed straight from the file layout with a different writer, filler and stream length.
     const std::string seed = std::string(ORV_SOURCE_DIR) + "/fuzz/corpus/block_store/packed-three";
-    const Outcome run = Orvtool("blocks " + seed, dir_);
+    const Outcome run = Orvtool("blocks " + seed, dir_.path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, R"({"form": "packed", "blocks": [{"id": 7, "size": 5}, {"id": 2, "size": 1}, {"id": 9, "size": 0}]})"
                        "\n");
 }
 
 TEST_F(OrvtoolBlocks, WritesOneBlockRawOrAsHex) {
-    Outcome run = Orvtool("blocks " + Path("scene.X2") + " --block 2", dir_);
+    Outcome run = Orvtool("blocks " + Path("scene.X2") + " --block 2", dir_.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, std::string("\x00\xff\x10", 3));
 
-    run = Orvtool("blocks " + Path("scene.X2") + " --block 9 --hex", dir_);
+    run = Orvtool("blocks " + Path("scene.X2") + " --block 9 --hex", dir_.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "6e696e65\n");
 }
@@ -114,7 +111,7 @@ TEST_F(OrvtoolBlocks, BadInputAndUsageFailWithAMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Outcome run = Orvtool(c.args, dir_);
+        const Outcome run = Orvtool(c.args, dir_.path());
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty());
@@ -123,11 +120,11 @@ TEST_F(OrvtoolBlocks, BadInputAndUsageFailWithAMessage) {
 
 TEST_F(OrvtoolBlocks, HelpAndVersion) {
     for (const char* args : {"--help", "blocks --help"}) {
-        const Outcome run = Orvtool(args, dir_);
+        const Outcome run = Orvtool(args, dir_.path());
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_NE(run.out.find("usage: orvtool"), std::string::npos);
     }
-    const Outcome run = Orvtool("--version", dir_);
+    const Outcome run = Orvtool("--version", dir_.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind("orvtool ", 0), 0u);
 }
