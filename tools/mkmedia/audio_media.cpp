@@ -96,8 +96,7 @@ bool Encode(AVFormatContext* out, Encoder& e, AVFrame* frame, AVPacket* packet) 
 
 Bytes ToneWav(double hz, double seconds, int rate, double amplitude) {
     const uint32_t frames = uint32_t(std::lrint(seconds * rate));
-    Bytes b;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    Bytes b = {'R', 'I', 'F', 'F'};
     Le32(b, 36 + frames * 4);
     b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     Le32(b, 16);
