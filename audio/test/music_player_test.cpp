@@ -35,7 +35,9 @@ TEST_F(MusicPlayerTest, EveryFormatPlaysAndTonesKeepTheirFrequency) {
         EXPECT_EQ(player_.MusicState(), c.state);
         const auto left = Channel(Pull(0.5), 0);
         EXPECT_GT(media::Rms(Window(left, 0.1, 0.5)), 0.02);
-        if (c.hz > 0) EXPECT_NEAR(media::ToneFrequency(Window(left, 0.1, 0.5)), c.hz, c.hz * 0.02);
+        if (c.hz > 0) {
+            EXPECT_NEAR(media::ToneFrequency(Window(left, 0.1, 0.5)), c.hz, c.hz * 0.02);
+        }
         EXPECT_EQ(player_.MusicState(), c.state);
     }
     EXPECT_TRUE(reporter_.messages.empty());

@@ -69,7 +69,9 @@ TEST_F(OrvtoolPlay, EveryFormatReachesTheOutput) {
         EXPECT_EQ(capture.exitCode, 0) << capture.err;
         ASSERT_GT(capture.left.size(), 44100u / 5);
         EXPECT_GT(media::Peak(capture.left), 0.05);
-        if (c.hz > 0) EXPECT_NEAR(media::ToneFrequency(capture.left), c.hz, c.hz * 0.02);
+        if (c.hz > 0) {
+            EXPECT_NEAR(media::ToneFrequency(capture.left), c.hz, c.hz * 0.02);
+        }
     }
 }
 

@@ -144,6 +144,15 @@ TEST(DecoderErrors, BadInputIsRefusedWithTheFileName) {
     EXPECT_FALSE(FfmpegDecoder::OpenFile("/nonexistent/song.mp3"));
 }
 
+TEST_F(Decoders, APlaylistIsNeverFollowedToOtherFiles) {
+    const media::ScratchDir dir;
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + set_->mp3.string() +
+                                 "\n#EXT-X-ENDLIST\n";
+    ASSERT_TRUE(platform::WriteWholeFile(dir / "list.mp3", std::vector<uint8_t>(playlist.begin(), playlist.end())));
+    EXPECT_FALSE(FfmpegDecoder::OpenFile((dir / "list.mp3").string()));
+    EXPECT_FALSE(FfmpegDecoder::OpenMemory(std::span(reinterpret_cast<const uint8_t*>(playlist.data()), playlist.size()), "list.mp3"));
+}
+
 TEST(SoundFonts, FirstExistingCandidateWins) {
     const media::ScratchDir dir;
     ASSERT_TRUE(platform::WriteWholeFile(dir / "b.sf2", std::vector<uint8_t>{1}));
