@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "audio/test/music_test_support.h"
+#include "platform/audio_out/ffmpeg_decoder.h"
 #include "platform/file_io.h"
 
 namespace orv::audio {
@@ -90,14 +91,19 @@ TEST_F(MusicPlayerTest, StreamsShorterThanASecondAndAHalfLoopAtTheirRealEnd) {
         const auto path = dir_->path() / name;
         ASSERT_TRUE(media::WriteEncodedTone(path, container, 500, 0.7));
         ASSERT_EQ(player_.PlayMusic(Path(path)), 1);
-        const auto left = Channel(Pull(2.5), 0);
-        // The stream is about 0.7 s long: by 2.5 s it has started over three times, and the
-        // silences at the loop points are only what the encoder added.
-        for (double at = 0.0; at < 2.4; at += 0.1) {
-            SCOPED_TRACE(at);
-            EXPECT_GT(media::Rms(Window(left, at, at + 0.1)), 0.2);
-        }
-        EXPECT_LT(media::LongestQuietRun(left), kRate / 10);
+        const auto out = Pull(2.5);
+        // The stream is about 0.7 s long: by 2.5 s it has started over three times, each time
+        // right after its last decoded sample.
+        auto reference = audio_out::FfmpegDecoder::OpenFile(Path(path));
+        ASSERT_TRUE(reference);
+        std::vector<float> once(3 * kRate * 2);
+        once.resize((*reference)->Read(once) * 2);
+        ASSERT_GT(once.size(), 0.6 * kRate * 2);
+        ASSERT_LT(once.size(), 0.8 * kRate * 2);
+        float worst = 0;
+        for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::fabs(out[i] - once[i % once.size()]));
+        EXPECT_LT(worst, 1e-4);
+        EXPECT_LT(media::LongestQuietRun(Channel(out, 0)), kRate / 50);  // no gap over 20 ms
     }
     player_.StopMusic();
 }
