@@ -33,6 +33,8 @@ public:
     // Interval of the module update tick, in seconds.
     static constexpr double kModuleTick = 0.1;
 
+    // Messages for the user go to `errors`: the editor shows them, a running saver logs them
+    // (LogErrorReporter). The sound font for MIDI is the first of `soundFonts` that exists.
     MusicPlayer(audio_out::Mixer& mixer, ErrorReporter& errors, Clock clock = SteadyClock(),
                 std::vector<std::filesystem::path> soundFonts = audio_out::DefaultSoundFonts());
     ~MusicPlayer();

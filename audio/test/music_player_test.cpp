@@ -69,7 +69,9 @@ TEST_F(MusicPlayerTest, TheExtensionOfTheBareFileNameChoosesThePlayerIgnoringCas
         ASSERT_TRUE(platform::WriteWholeFile(path, *c.bytes));
         EXPECT_EQ(player_.PlayMusic(Path(path)), c.result) << player_.LastError();
         EXPECT_EQ(player_.MusicState(), c.state);
-        if (c.result == 0) EXPECT_EQ(reporter_.messages, std::vector<std::string>{"invalid mUsic moDule"});
+        if (c.result == 0) {
+            EXPECT_EQ(reporter_.messages, std::vector<std::string>{"invalid mUsic moDule"});
+        }
     }
     player_.StopMusic();
 }
