@@ -88,7 +88,8 @@ Result<std::unique_ptr<MidiDecoder>> MidiDecoder::Open(std::span<const uint8_t> 
     if (!s->settings) return Error{"'" + name + "': cannot start the MIDI synthesizer"};
     fluid_settings_setnum(s->settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(s->settings, "synth.gain", kGain);
-    fluid_settings_setint(s->settings, "synth.dynamic-sample-loading", 1);
+    // All samples are loaded here, so the audio thread never waits for the disk.
+    fluid_settings_setint(s->settings, "synth.dynamic-sample-loading", 0);
     // The song advances with the rendered samples, not with the wall clock.
     fluid_settings_setstr(s->settings, "player.timing-source", "sample");
     s->synth = new_fluid_synth(s->settings);
