@@ -40,7 +40,7 @@ TEST_F(ProjectMusicLoopTest, AModuleThatEndsRestartsWithinATickAndAFrame) {
             longestGap = std::max(longestGap, run);
         }
     }
-    EXPECT_LE(double(longestGap) / 44100, MusicPlayer::kModuleTick + 2.0 / 60);
+    EXPECT_LE(double(longestGap) / 44100, MusicPlayer::kModuleTick + 1.0 / 60) << longestGap;
     EXPECT_GE(restarts, 2u);
     EXPECT_GT(media::Rms(std::span(left).subspan(735, 735)), 0.05);  // plays from the frame after time 0
 }
