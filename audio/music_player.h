@@ -15,8 +15,8 @@ namespace orv::audio {
 
 // What MusicState() reports.
 enum : int {
-    kMusicStopped = 0,    // nothing playing
-    kModulePlaying = 1,   // a tracker module is playing (refreshed by the update tick)
+    kMusicStopped = 0,       // nothing playing, or a module ended by itself
+    kModulePlaying = 1,      // a tracker module plays (checked at its start and by each tick)
     kOtherMusicPlaying = 2,  // MIDI, WAV, MP3 or ASF music was started
 };
 
