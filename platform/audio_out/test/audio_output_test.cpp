@@ -59,12 +59,13 @@ TEST_F(AudioOutputTest, AnUnusableDriverFallsBackToSilence) {
     EXPECT_EQ((*output)->Driver(), "dummy");
     EXPECT_NE((*output)->FallbackReason(), "");
     output->reset();
-    // The output can be opened again after a fallback.
+    // The output opens again after a fallback, also with the default driver (on a machine
+    // without a sound card that is another fallback).
     ::unsetenv("SDL_AUDIODRIVER");
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto again = AudioOutput::Open(mixer);
-    ASSERT_TRUE(again);
-    EXPECT_EQ((*again)->Driver(), "dummy");
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_NE((*again)->Driver(), "");
+    EXPECT_EQ((*again)->Driver() == "dummy", !(*again)->FallbackReason().empty());
 }
 
 }  // namespace
