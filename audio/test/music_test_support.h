@@ -1,0 +1,66 @@
+// audio/test/music_test_support.h
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/music_player.h"
+#include "tools/mkmedia/audio_media.h"
+#include "tools/mkmedia/audio_signal.h"
+
+namespace orv::audio {
+
+// Collects the messages meant for the user.
+class RecordingReporter final : public ErrorReporter {
+public:
+    void ReportError(std::string_view text) override { messages.emplace_back(text); }
+    std::vector<std::string> messages;
+};
+
+// A player on a mixer that the test pulls by hand, with a clock that advances with the frames
+// pulled, in frames of 1/60 s as a running program would.
+class MusicFixture : public ::testing::Test {
+protected:
+    static constexpr int kFrame = 735;  // 1/60 s
+
+    static void SetUpTestSuite() {
+        dir_ = new mkmedia::ScratchDir();
+        auto set = mkmedia::WriteMediaSet(dir_->path());
+        ASSERT_TRUE(set) << set.error().message;
+        set_ = new mkmedia::MediaSet(*set);
+    }
+    static void TearDownTestSuite() {
+        delete set_;
+        delete dir_;
+    }
+
+    // Pulls `seconds` of output; each frame is mixed, then the clock advances, then `perFrame`
+    // runs (the player's Update unless told otherwise). Returns interleaved stereo.
+    template <class PerFrame>
+    std::vector<float> Pull(double seconds, PerFrame perFrame) {
+        const size_t frames = size_t(seconds * 60 + 0.5);
+        std::vector<float> out(frames * kFrame * 2);
+        for (size_t i = 0; i < frames; ++i) {
+            mixer_.MixFloat(std::span(out).subspan(i * kFrame * 2, kFrame * 2));
+            now_ += kFrame / 44100.0;
+            perFrame();
+        }
+        return out;
+    }
+    std::vector<float> Pull(double seconds) {
+        return Pull(seconds, [this] { player_.Update(); });
+    }
+
+    std::string Path(const std::filesystem::path& p) const { return p.string(); }
+
+    static inline mkmedia::ScratchDir* dir_ = nullptr;
+    static inline mkmedia::MediaSet* set_ = nullptr;
+    double now_ = 1000;
+    audio_out::Mixer mixer_;
+    RecordingReporter reporter_;
+    MusicPlayer player_{mixer_, reporter_, [this] { return now_; }};
+};
+
+}  // namespace orv::audio
