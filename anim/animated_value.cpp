@@ -63,6 +63,18 @@ AnimatedValue::AnimatedValue(ValueKind kind, uint32_t recordSize) : kind_(kind),
 
 AnimatedValue::AnimatedValue(ValueKind kind) : AnimatedValue(kind, RecordSizeOf(kind)) {}
 
+AnimatedValue::AnimatedValue(const AnimatedValue& other)
+    : lastEval_(other.lastEval_), near_(other.near_), maxKey_(other.maxKey_), beforeStart_(other.beforeStart_),
+      pastEnd_(other.pastEnd_), changed_(other.changed_), defined_(other.defined_), kind_(other.kind_),
+      store_(other.store_ ? std::make_unique<KeyTrack>(*other.store_) : nullptr), p0_(other.p0_), p1_(other.p1_),
+      p2_(other.p2_), p3_(other.p3_), value_(other.value_), shown_(other.shown_), recordSize_(other.recordSize_),
+      linked_(other.linked_) {}
+
+AnimatedValue& AnimatedValue::operator=(const AnimatedValue& other) {
+    if (this != &other) *this = AnimatedValue(other);
+    return *this;
+}
+
 AnimatedValue AnimatedValue::Step(uint32_t recordSize) {
     return AnimatedValue(ValueKind::Step, std::max(recordSize, kKeyHeaderSize));
 }
@@ -84,24 +96,29 @@ void AnimatedValue::SetKey(int32_t key, std::span<const uint8_t> payload, int32_
     std::copy_n(payload.begin(), n, record.begin() + long(offset));
     StoreI32(record.data(), keyKind);
     StoreI32(record.data() + 4, keyParameter);
-    if (!store_) store_.emplace(recordSize_);
+    if (!store_) store_ = std::make_unique<KeyTrack>(recordSize_);
     store_->Set(key, record);
     maxKey_ = std::max(maxKey_, key);
     changed_ = true;
     if (Listener()) Listener()(*this, key);
 }
 
-std::span<const uint8_t> AnimatedValue::payload() const {
-    if (record_.size() < kKeyHeaderSize) return {};
-    return std::span<const uint8_t>(record_).subspan(kKeyHeaderSize);
+std::span<const uint8_t> AnimatedValue::record() const {
+    if (!defined_ || !store_) return {};
+    return store_->Get(near_.k1).value_or(std::span<const uint8_t>());
 }
 
-glm::vec4 AnimatedValue::PayloadOf(int32_t key) const {
+std::span<const uint8_t> AnimatedValue::payload() const {
+    const std::span<const uint8_t> whole = record();
+    if (whole.size() < kKeyHeaderSize) return {};
+    return whole.subspan(kKeyHeaderSize);
+}
+
+glm::vec4 AnimatedValue::PayloadOf(std::span<const uint8_t> record) const {
     glm::vec4 v(0.0f);
-    const auto record = store_->Get(key);
-    if (!record) return v;
     const int n = ComponentsOf(kind_);
-    for (int i = 0; i < n; ++i) v[i] = LoadF32(record->data() + kKeyHeaderSize + 4 * i);
+    if (record.size() < kKeyHeaderSize + 4 * size_t(n)) return v;
+    for (int i = 0; i < n; ++i) v[i] = LoadF32(record.data() + kKeyHeaderSize + 4 * i);
     return v;
 }
 
@@ -109,27 +126,25 @@ int AnimatedValue::FindNeighbours(double kt) {
     changed_ = false;
     near_ = {};
     beforeStart_ = -1;
-    const int64_t i = static_cast<int64_t>(kt);  // toward zero
-    const std::optional<int32_t> k1 = store_->AtOrBefore(i);
+    auto around = store_->Around(static_cast<int64_t>(kt));  // toward zero
     int result = 1;
-    if (!k1) {
-        const std::optional<int32_t> first = store_->AtOrAfter(i);
-        if (!first) return 5;
-        near_ = {*first, *first, *first, *first};
-        beforeStart_ = *first;
+    if (around[1].key < 0) {
+        if (around[2].key < 0) return 5;
+        around.fill(around[2]);  // before the first key: it holds
+        beforeStart_ = around[2].key;
         result = 2;
     } else {
-        near_.k1 = *k1;
-        near_.k0 = store_->PrevBefore(near_.k1).value_or(near_.k1);
-        near_.k2 = store_->NextAfter(near_.k1).value_or(near_.k1);
-        near_.k3 = store_->NextAfter(near_.k2).value_or(near_.k2);
+        if (around[0].key < 0) around[0] = around[1];
+        if (around[2].key < 0) around[2] = around[1];
+        if (around[3].key < 0) around[3] = around[2];
     }
-    p0_ = PayloadOf(near_.k0);
-    p1_ = PayloadOf(near_.k1);
-    p2_ = PayloadOf(near_.k2);
-    p3_ = PayloadOf(near_.k3);
-    const auto record = store_->Get(near_.k1);
-    record_.assign(record->begin(), record->end());
+    near_ = {around[0].key, around[1].key, around[2].key, around[3].key};
+    if (kind_ != ValueKind::Step) {
+        p0_ = PayloadOf(around[0].record);
+        p1_ = PayloadOf(around[1].record);
+        p2_ = PayloadOf(around[2].record);
+        p3_ = PayloadOf(around[3].record);
+    }
     return result;
 }
 
@@ -156,16 +171,13 @@ bool AnimatedValue::Refresh(double kt) {
 bool AnimatedValue::Evaluate(double kt) {
     if (!store_) {
         defined_ = false;
-        record_.clear();
         return false;
     }
     kt = Tame(kt);
     if (kt != lastEval_ || changed_) {
         Refresh(kt);
         defined_ = near_.k1 >= 0;
-        if (!defined_) {
-            record_.clear();
-        } else if (kind_ != ValueKind::Step) {
+        if (defined_ && kind_ != ValueKind::Step) {
             if (near_.k1 != near_.k2) {
                 const float s = float(1.0 - (near_.k2 - kt) / (double(near_.k2) - near_.k1));
                 value_ = kind_ == ValueKind::Color ? p1_ + s * (p2_ - p1_) : CatmullRom(p0_, p1_, p2_, p3_, s);
@@ -214,7 +226,7 @@ void AnimatedValue::ClearAllKeys() {
 bool AnimatedValue::Transfer(int32_t destination, KeyRange range, AnimatedValue* from, bool move) {
     if (!store_ || (from && !SameShape(*from))) return false;
     KeyTrack none(recordSize_);
-    KeyTrack* source = from == this ? nullptr : (from && from->store_ ? &*from->store_ : &none);
+    KeyTrack* source = from == this ? nullptr : (from && from->store_ ? from->store_.get() : &none);
     const bool done = move ? store_->Move(destination, range, source) : store_->InsertCopy(destination, range, source);
     if (!done) return false;
     KeysChanged();
@@ -261,7 +273,7 @@ bool AnimatedValue::Load(std::span<const uint8_t> bytes) {
         maxKey_ = std::max(LoadI32(block->data()), 0);
     store_.reset();
     if (const auto block = store.Get(kTrackBlockId)) {
-        store_.emplace(recordSize_);
+        store_ = std::make_unique<KeyTrack>(recordSize_);
         if (!store_->Deserialize(*block)) {
             store_.reset();
             ok = false;
@@ -272,7 +284,6 @@ bool AnimatedValue::Load(std::span<const uint8_t> bytes) {
     pastEnd_ = false;
     beforeStart_ = -1;
     defined_ = false;
-    record_.clear();
     KeysChanged();
     return ok;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -53,11 +54,17 @@ public:
     // A step value with records of `recordSize` bytes (at least the key header).
     static AnimatedValue Step(uint32_t recordSize);
 
+    // Copies hold their own keys.
+    AnimatedValue(const AnimatedValue& other);
+    AnimatedValue& operator=(const AnimatedValue& other);
+    AnimatedValue(AnimatedValue&&) noexcept = default;
+    AnimatedValue& operator=(AnimatedValue&&) noexcept = default;
+
     ValueKind kind() const { return kind_; }
     uint32_t recordSize() const { return recordSize_; }
     // The keys, or null while the value has none.
-    const KeyTrack* track() const { return store_ ? &*store_ : nullptr; }
-    bool hasTrack() const { return store_.has_value(); }
+    const KeyTrack* track() const { return store_.get(); }
+    bool hasTrack() const { return store_ != nullptr; }
     // The highest key index ever written; deletions do not lower it.
     int32_t maxKey() const { return maxKey_; }
 
@@ -82,9 +89,9 @@ public:
 
     // The last evaluated value: (x, y, z, 0), (x, y, 0, 0) or (r, g, b, a). Colours start white.
     const glm::vec4& value() const { return value_; }
-    // The whole record of k1 at the last evaluation (what a step value yields); empty when the
-    // value was not defined there.
-    std::span<const uint8_t> record() const { return record_; }
+    // The whole record of k1, the key at or before the last evaluated position (what a step
+    // value yields); empty when the value was not defined there. Valid until the keys change.
+    std::span<const uint8_t> record() const;
     // The record past its key header.
     std::span<const uint8_t> payload() const;
     // The keys around the last evaluation, and the copy of them that the timeline shows.
@@ -127,8 +134,8 @@ private:
     bool Refresh(double kt);
     // Notes an edit of the keys: the next evaluation searches again.
     void KeysChanged();
-    // The payload of `key` as a vector; zero where it has no component.
-    glm::vec4 PayloadOf(int32_t key) const;
+    // The payload of a record as a vector; zero where it has no component.
+    glm::vec4 PayloadOf(std::span<const uint8_t> record) const;
     // Applies `edit` to the track of this value and of the linked value; values without keys
     // are left alone.
     template <class Edit>
@@ -140,20 +147,22 @@ private:
         return kind_ == other.kind_ && recordSize_ == other.recordSize_;
     }
 
-    ValueKind kind_;
-    uint32_t recordSize_;
-    Neighbours near_, shown_;
-    int32_t maxKey_ = 0;
-    bool pastEnd_ = false;
-    int64_t beforeStart_ = -1;
+    // What every evaluation reads comes first and together; the rest is touched only by
+    // searches and edits.
     double lastEval_ = -1;
-    std::optional<KeyTrack> store_;
-    AnimatedValue* linked_ = nullptr;
+    Neighbours near_;
+    int32_t maxKey_ = 0;
+    int64_t beforeStart_ = -1;
+    bool pastEnd_ = false;
     bool changed_ = false;
     bool defined_ = false;
+    ValueKind kind_;
+    std::unique_ptr<KeyTrack> store_;
     glm::vec4 p0_{}, p1_{}, p2_{}, p3_{};  // payloads of k0..k3
-    std::vector<uint8_t> record_;         // record of k1
     glm::vec4 value_{};
+    Neighbours shown_;
+    uint32_t recordSize_;
+    AnimatedValue* linked_ = nullptr;
 };
 
 }  // namespace orv::anim

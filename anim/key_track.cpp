@@ -24,33 +24,22 @@ std::optional<KeyRange> RangeOfKeys(double a, double b) {
 KeyTrack::KeyTrack(uint32_t recordSize) : recordSize_(recordSize) { Clear(); }
 
 void KeyTrack::Clear() {
+    keys_.clear();
+    records_.clear();
+    slots_.clear();
     slotKeys_.assign(1, -1);
-    records_.assign(recordSize_, 0);
-    index_.clear();
     freeSlots_ = {0};
 }
 
-std::vector<KeyTrack::Entry>::const_iterator KeyTrack::LowerBound(int64_t key) const {
-    return std::lower_bound(index_.begin(), index_.end(), key,
-                            [](const Entry& e, int64_t k) { return e.key < k; });
+size_t KeyTrack::LowerBound(int64_t key) const {
+    return size_t(std::lower_bound(keys_.begin(), keys_.end(), key, [](int32_t k, int64_t wanted) { return k < wanted; }) -
+                  keys_.begin());
 }
 
-std::vector<KeyTrack::Entry>::iterator KeyTrack::LowerBound(int64_t key) {
-    return std::lower_bound(index_.begin(), index_.end(), key,
-                            [](const Entry& e, int64_t k) { return e.key < k; });
-}
-
-const KeyTrack::Entry* KeyTrack::Find(int32_t key) const {
-    if (key < 0) return nullptr;
-    const auto it = LowerBound(key);
-    return it != index_.end() && it->key == key ? &*it : nullptr;
-}
-
-void KeyTrack::CopyRecord(uint32_t slot, std::span<const uint8_t> record) {
-    uint8_t* out = RecordAt(slot);
-    const size_t n = std::min<size_t>(record.size(), recordSize_);
-    if (n > 0) std::memcpy(out, record.data(), n);
-    std::fill(out + n, out + recordSize_, uint8_t{0});
+size_t KeyTrack::Find(int32_t key) const {
+    if (key < 0) return npos;
+    const size_t at = LowerBound(key);
+    return at < keys_.size() && keys_[at] == key ? at : npos;
 }
 
 uint32_t KeyTrack::TakeSlot(int32_t key) {
@@ -61,94 +50,109 @@ uint32_t KeyTrack::TakeSlot(int32_t key) {
     } else {
         slot = static_cast<uint32_t>(slotKeys_.size());
         slotKeys_.push_back(-1);
-        records_.resize(records_.size() + recordSize_);
     }
     slotKeys_[slot] = key;
     return slot;
 }
 
+void KeyTrack::InsertAt(size_t at, std::span<const int32_t> keys, std::span<const uint8_t> records) {
+    std::vector<uint32_t> slots;
+    slots.reserve(keys.size());
+    for (int32_t key : keys) slots.push_back(TakeSlot(key));
+    keys_.insert(keys_.begin() + long(at), keys.begin(), keys.end());
+    slots_.insert(slots_.begin() + long(at), slots.begin(), slots.end());
+    const size_t bytes = keys.size() * recordSize_;
+    std::vector<uint8_t> padded(records.begin(), records.begin() + long(std::min(bytes, records.size())));
+    padded.resize(bytes);
+    records_.insert(records_.begin() + long(at * recordSize_), padded.begin(), padded.end());
+}
+
 int32_t KeyTrack::Set(int32_t key, std::span<const uint8_t> record) {
     if (key < 0) return -1;
-    auto it = LowerBound(key);
-    if (it != index_.end() && it->key == key) {
-        CopyRecord(it->slot, record);
-        return static_cast<int32_t>(it->slot);
+    record = record.first(std::min<size_t>(record.size(), recordSize_));
+    size_t at = LowerBound(key);
+    if (at == keys_.size() || keys_[at] != key) {
+        InsertAt(at, {&key, 1}, record);
+    } else {
+        uint8_t* out = RecordAt(at);
+        if (!record.empty()) std::memmove(out, record.data(), record.size());  // may be its own record
+        std::fill(out + record.size(), out + recordSize_, uint8_t{0});
     }
-    const size_t at = size_t(it - index_.begin());
-    const uint32_t slot = TakeSlot(key);
-    CopyRecord(slot, record);
-    index_.insert(index_.begin() + long(at), Entry{key, slot});
-    return static_cast<int32_t>(slot);
+    return static_cast<int32_t>(slots_[at]);
 }
 
 std::optional<std::span<const uint8_t>> KeyTrack::Get(int32_t key) const {
-    const Entry* e = Find(key);
-    if (!e) return std::nullopt;
-    return std::span<const uint8_t>(RecordAt(e->slot), recordSize_);
+    const size_t at = Find(key);
+    if (at == npos) return std::nullopt;
+    return std::span<const uint8_t>(RecordAt(at), recordSize_);
 }
 
-void KeyTrack::Erase(std::vector<Entry>::iterator begin, std::vector<Entry>::iterator end) {
-    for (auto it = begin; it != end; ++it) {
-        slotKeys_[it->slot] = -1;
-        freeSlots_.insert(it->slot);
+void KeyTrack::Erase(size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+        slotKeys_[slots_[i]] = -1;
+        freeSlots_.insert(slots_[i]);
     }
-    index_.erase(begin, end);
+    keys_.erase(keys_.begin() + long(begin), keys_.begin() + long(end));
+    slots_.erase(slots_.begin() + long(begin), slots_.begin() + long(end));
+    records_.erase(records_.begin() + long(begin * recordSize_), records_.begin() + long(end * recordSize_));
 }
 
 bool KeyTrack::Remove(int32_t key) {
-    if (key < 0) return false;
-    const auto it = LowerBound(key);
-    if (it == index_.end() || it->key != key) return false;
-    Erase(it, it + 1);
+    const size_t at = Find(key);
+    if (at == npos) return false;
+    Erase(at, at + 1);
     return true;
 }
 
 std::optional<int32_t> KeyTrack::AtOrAfter(int64_t key) const {
-    const auto it = LowerBound(key);
-    if (it == index_.end()) return std::nullopt;
-    return it->key;
+    const size_t at = LowerBound(key);
+    if (at == keys_.size()) return std::nullopt;
+    return keys_[at];
 }
 
 std::optional<int32_t> KeyTrack::NextAfter(int64_t key) const { return AtOrAfter(key + 1); }
 
 std::optional<int32_t> KeyTrack::PrevBefore(int64_t key) const {
-    const auto it = LowerBound(key);
-    if (it == index_.begin()) return std::nullopt;
-    return std::prev(it)->key;
+    const size_t at = LowerBound(key);
+    if (at == 0) return std::nullopt;
+    return keys_[at - 1];
 }
 
 std::optional<int32_t> KeyTrack::AtOrBefore(int64_t key) const { return PrevBefore(key + 1); }
 
 std::optional<int32_t> KeyTrack::Highest() const {
-    if (index_.empty()) return std::nullopt;
-    return index_.back().key;
+    if (keys_.empty()) return std::nullopt;
+    return keys_.back();
+}
+
+std::array<KeyTrack::KeyRecord, 4> KeyTrack::Around(int64_t key) const {
+    std::array<KeyRecord, 4> out;
+    const size_t above = LowerBound(key + 1);
+    if (above >= 1) out[1] = EntryAt(above - 1);
+    if (above >= 2) out[0] = EntryAt(above - 2);
+    if (above < keys_.size()) out[2] = EntryAt(above);
+    if (above + 1 < keys_.size()) out[3] = EntryAt(above + 1);
+    return out;
 }
 
 std::vector<int32_t> KeyTrack::Keys() const {
     std::vector<int32_t> keys;
-    keys.reserve(index_.size());
+    keys.reserve(keys_.size());
     for (int32_t key : slotKeys_)
         if (key >= 0) keys.push_back(key);
     return keys;
 }
 
-std::vector<int32_t> KeyTrack::SortedKeys() const {
-    std::vector<int32_t> keys;
-    keys.reserve(index_.size());
-    for (const Entry& e : index_) keys.push_back(e.key);
-    return keys;
-}
+std::vector<int32_t> KeyTrack::SortedKeys() const { return keys_; }
 
 void KeyTrack::Shift(int64_t from, int64_t by) {
-    for (auto it = LowerBound(from); it != index_.end(); ++it) {
-        it->key = static_cast<int32_t>(it->key + by);
-        slotKeys_[it->slot] = it->key;
+    for (size_t i = LowerBound(from); i < keys_.size(); ++i) {
+        keys_[i] = static_cast<int32_t>(keys_[i] + by);
+        slotKeys_[slots_[i]] = keys_[i];
     }
 }
 
-void KeyTrack::ClearRange(KeyRange range) {
-    Erase(LowerBound(range.first), LowerBound(int64_t(range.last) + 1));
-}
+void KeyTrack::ClearRange(KeyRange range) { Erase(LowerBound(range.first), LowerBound(int64_t(range.last) + 1)); }
 
 void KeyTrack::DeleteRange(KeyRange range) {
     ClearRange(range);
@@ -166,27 +170,16 @@ bool KeyTrack::InsertCopy(int32_t destination, KeyRange source, const KeyTrack* 
 
     // Take the copies before the gap opens: with this track as the source, the gap may move
     // part or all of the range.
+    const size_t begin = src.LowerBound(source.first), end = src.LowerBound(int64_t(source.last) + 1);
     std::vector<int32_t> keys;
-    std::vector<uint8_t> records;
-    const auto end = src.LowerBound(int64_t(source.last) + 1);
-    for (auto it = src.LowerBound(source.first); it != end; ++it) {
-        keys.push_back(static_cast<int32_t>(int64_t(destination) + it->key - source.first));
-        const uint8_t* record = src.RecordAt(it->slot);
-        records.insert(records.end(), record, record + recordSize_);
-    }
+    keys.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i)
+        keys.push_back(static_cast<int32_t>(int64_t(destination) + src.keys_[i] - source.first));
+    const std::vector<uint8_t> records(src.RecordAt(begin), src.RecordAt(end));
 
     Shift(destination, span);
-
-    // The copies fill the gap, which lies between the keys below `destination` and the shifted
-    // ones, so they enter the index as one ordered run.
-    std::vector<Entry> added;
-    added.reserve(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const uint32_t slot = TakeSlot(keys[i]);
-        CopyRecord(slot, {records.data() + i * recordSize_, recordSize_});
-        added.push_back({keys[i], slot});
-    }
-    index_.insert(LowerBound(destination), added.begin(), added.end());
+    // The copies fill the gap, between the keys below `destination` and the shifted ones.
+    InsertAt(LowerBound(destination), keys, records);
     return true;
 }
 
@@ -207,17 +200,21 @@ bool KeyTrack::Move(int32_t destination, KeyRange source, KeyTrack* from) {
 }
 
 std::vector<uint8_t> KeyTrack::Serialize() const {
-    const size_t n = index_.size();
+    const size_t n = keys_.size();
+    // Where each slot's key goes: slots in order, free ones left out.
+    std::vector<uint32_t> position(slotKeys_.size());
+    uint32_t next = 0;
+    for (size_t slot = 0; slot < slotKeys_.size(); ++slot)
+        if (slotKeys_[slot] >= 0) position[slot] = next++;
+
     std::vector<uint8_t> out(4 + n * (4 + size_t(recordSize_)));
     StoreI32(out.data(), static_cast<int32_t>(n));
-    uint8_t* key = out.data() + 4;
-    uint8_t* record = key + 4 * n;
-    for (size_t slot = 0; slot < slotKeys_.size(); ++slot) {
-        if (slotKeys_[slot] < 0) continue;
-        StoreI32(key, slotKeys_[slot]);
-        key += 4;
-        if (recordSize_ > 0) std::memcpy(record, RecordAt(uint32_t(slot)), recordSize_);
-        record += recordSize_;
+    uint8_t* keys = out.data() + 4;
+    uint8_t* records = keys + 4 * n;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = position[slots_[i]];
+        StoreI32(keys + 4 * at, keys_[i]);
+        if (recordSize_ > 0) std::memcpy(records + at * recordSize_, RecordAt(i), recordSize_);
     }
     return out;
 }
@@ -234,27 +231,31 @@ bool KeyTrack::Deserialize(std::span<const uint8_t> bytes) {
     const uint8_t* keys = bytes.data() + 4;
     const uint8_t* records = keys + 4 * count;
     slotKeys_.resize(count);
-    records_.assign(records, records + count * recordSize_);
     freeSlots_.clear();
-    index_.reserve(count);
+    std::vector<std::pair<int32_t, uint32_t>> index;
+    index.reserve(count);
     for (uint32_t slot = 0; slot < count; ++slot) {
         const int32_t key = LoadI32(keys + 4 * size_t(slot));
-        slotKeys_[slot] = key;
-        if (key >= 0) index_.push_back({key, slot});
-    }
-    std::sort(index_.begin(), index_.end(),
-              [](const Entry& x, const Entry& y) { return x.key != y.key ? x.key < y.key : x.slot < y.slot; });
-    // A repeated key keeps its first slot; the later ones become free like those of negative keys.
-    const auto unique = std::unique(index_.begin(), index_.end(),
-                                    [](const Entry& x, const Entry& y) { return x.key == y.key; });
-    index_.erase(unique, index_.end());
-    std::vector<bool> used(count);
-    for (const Entry& e : index_) used[e.slot] = true;
-    for (uint32_t slot = 0; slot < count; ++slot) {
-        if (used[slot]) continue;
         slotKeys_[slot] = -1;
-        freeSlots_.insert(freeSlots_.end(), slot);
+        if (key >= 0) index.emplace_back(key, slot);
     }
+    // By key, and a repeated key by slot: it keeps its first slot, and the later ones stay free
+    // like those of negative keys.
+    std::sort(index.begin(), index.end());
+    index.erase(std::unique(index.begin(), index.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
+                index.end());
+    keys_.reserve(index.size());
+    slots_.reserve(index.size());
+    records_.reserve(index.size() * recordSize_);
+    for (const auto& [key, slot] : index) {
+        keys_.push_back(key);
+        slots_.push_back(slot);
+        slotKeys_[slot] = key;
+        const uint8_t* record = records + size_t(slot) * recordSize_;
+        records_.insert(records_.end(), record, record + recordSize_);
+    }
+    for (uint32_t slot = 0; slot < count; ++slot)
+        if (slotKeys_[slot] < 0) freeSlots_.insert(freeSlots_.end(), slot);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // anim/key_track.h
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -29,8 +30,9 @@ std::optional<KeyRange> RangeOfKeys(double a, double b);
 // Map from a non-negative key index to a fixed-size record.
 //
 // Slots keep insertion order, which is the order of the serialized form; a freed slot is reused
-// by the next new key. Keys are unique. Lookups go through an index ordered by key, so finding a
-// key or its neighbours costs a binary search whatever the key values are.
+// by the next new key. Keys are unique. Keys and records are held in key order, so finding a key
+// or its neighbours costs one binary search whatever the key values are, and the records around
+// a position lie side by side.
 //
 // Serialized form: i32 n, then the n keys (i32) in slot order, then the n records in the same
 // order. The record size is not stored; the reading track supplies it.
@@ -40,8 +42,8 @@ public:
 
     uint32_t recordSize() const { return recordSize_; }
     // Number of keys held.
-    int32_t size() const { return static_cast<int32_t>(index_.size()); }
-    bool empty() const { return index_.empty(); }
+    int32_t size() const { return static_cast<int32_t>(keys_.size()); }
+    bool empty() const { return keys_.empty(); }
 
     // Stores a copy of `record` under `key`, cut or zero-padded to the record size. An existing
     // key keeps its slot; a new one takes the first free slot, else a new slot at the end.
@@ -51,7 +53,7 @@ public:
     // The record under `key`, valid until the track changes; nullopt when there is none. Free
     // slots and negative keys never match.
     std::optional<std::span<const uint8_t>> Get(int32_t key) const;
-    bool Contains(int32_t key) const { return Find(key) != nullptr; }
+    bool Contains(int32_t key) const { return Find(key) != npos; }
 
     // Frees the key's slot; returns whether the key existed.
     bool Remove(int32_t key);
@@ -64,6 +66,16 @@ public:
     std::optional<int32_t> AtOrBefore(int64_t key) const;
     // The highest key held; nullopt for an empty track.
     std::optional<int32_t> Highest() const;
+
+    // A key with its record; key -1 and no record where there is none.
+    struct KeyRecord {
+        int32_t key = -1;
+        std::span<const uint8_t> record;
+    };
+    // What an interpolation around `key` reads, in one search: [1] the largest key <= `key`,
+    // [0] the key before it, [2] and [3] the next two keys after [1] (with no [1], the first two
+    // keys of the track). Valid until the track changes.
+    std::array<KeyRecord, 4> Around(int64_t key) const;
 
     // The keys in slot order.
     std::vector<int32_t> Keys() const;
@@ -99,30 +111,32 @@ public:
     bool Deserialize(std::span<const uint8_t> bytes);
 
 private:
-    struct Entry {
-        int32_t key;
-        uint32_t slot;
-    };
-
-    const Entry* Find(int32_t key) const;
-    // First entry with a key >= `key`.
-    std::vector<Entry>::const_iterator LowerBound(int64_t key) const;
-    std::vector<Entry>::iterator LowerBound(int64_t key);
-    uint8_t* RecordAt(uint32_t slot) { return records_.data() + size_t(slot) * recordSize_; }
-    const uint8_t* RecordAt(uint32_t slot) const { return records_.data() + size_t(slot) * recordSize_; }
-    void CopyRecord(uint32_t slot, std::span<const uint8_t> record);
+    static constexpr size_t npos = size_t(-1);
+    // Position of the first key >= `key`.
+    size_t LowerBound(int64_t key) const;
+    // Position of `key`, or npos.
+    size_t Find(int32_t key) const;
+    uint8_t* RecordAt(size_t at) { return records_.data() + at * recordSize_; }
+    const uint8_t* RecordAt(size_t at) const { return records_.data() + at * recordSize_; }
+    KeyRecord EntryAt(size_t at) const { return {keys_[at], {RecordAt(at), recordSize_}}; }
     // A slot for a new key: the first free one, else a new one at the end.
     uint32_t TakeSlot(int32_t key);
-    // Frees the slots of the index entries in [begin, end) and erases them from the index.
-    void Erase(std::vector<Entry>::iterator begin, std::vector<Entry>::iterator end);
+    // Inserts keys (ascending, all between keys_[at - 1] and keys_[at]) with their records
+    // (`recordSize_` bytes each, cut or zero-padded from `records` when there is one) at `at`.
+    void InsertAt(size_t at, std::span<const int32_t> keys, std::span<const uint8_t> records);
+    // Removes the keys at positions [begin, end) and frees their slots.
+    void Erase(size_t begin, size_t end);
     // Moves every key >= `from` by `by`; the caller makes sure that the order and the bounds hold.
     void Shift(int64_t from, int64_t by);
 
     uint32_t recordSize_;
-    std::vector<int32_t> slotKeys_;   // per slot; -1 marks a free slot. Never empty.
-    std::vector<uint8_t> records_;    // recordSize_ bytes per slot
-    std::vector<Entry> index_;        // occupied slots ordered by key
-    std::set<uint32_t> freeSlots_;    // positions of the free slots
+    // The keys in ascending order, their records in the same order, and each one's slot.
+    std::vector<int32_t> keys_;
+    std::vector<uint8_t> records_;
+    std::vector<uint32_t> slots_;
+    // The slots in order: each one's key, -1 when free. Never empty.
+    std::vector<int32_t> slotKeys_;
+    std::set<uint32_t> freeSlots_;
 };
 
 // Stores the serialized track under `id` when there is a track; returns whether it stored.
