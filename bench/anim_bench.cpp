@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "anim/animated_value.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 
@@ -116,54 +115,21 @@ void Register() {
     benchmark::RegisterBenchmark("Scrub/BinarySearch", Baseline, true)->Unit(benchmark::kMicrosecond);
 }
 
-// Collects each run's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions, the median of each; otherwise the single run.
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string key = run.run_name.function_name;
-            // Adjusted times are in the run's unit (microseconds per frame).
-            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(key);
-        }
+void PrintRatios(const orv::bench::RatioReporter& times) {
+    std::printf("\nns per evaluation, and ratio to a binary search over a sorted key array (target: at most 1.50)\n");
+    for (const std::string name : {"Play", "Scrub"}) {
+        // Times are in microseconds per frame of kValues evaluations.
+        const double ours = times.Time(name + "/AnimatedValue"), base = times.Time(name + "/BinarySearch");
+        if (base > 0)
+            std::printf("  %-6s %7.2f ns vs %7.2f ns: %.3f\n", name.c_str(), ours * 1000 / kValues,
+                        base * 1000 / kValues, ours / base);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nns per evaluation, and ratio to a binary search over a sorted key array (target: at most 1.50)\n");
-        for (const char* name : {"Play", "Scrub"}) {
-            const double ours = times_[std::string(name) + "/AnimatedValue"];
-            const double base = times_[std::string(name) + "/BinarySearch"];
-            if (base > 0)
-                std::printf("  %-6s %7.2f ns vs %7.2f ns: %.3f\n", name, ours * 1000 / kValues, base * 1000 / kValues,
-                            ours / base);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleaved repetitions keep a busy machine from favouring one side; flags given on the
-    // command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char reportAggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, reportAggregates});
-    argc = int(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     Register();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    orv::bench::RatioReporter reporter(PrintRatios);
+    return orv::bench::RunWithRatios(argc, argv, reporter);
 }

@@ -38,22 +38,25 @@ protected:
     AnimationClock clock;
 };
 
+// Where a clock with end 5 stands after x seconds of play from 0, by mode: driven frame by frame
+// or folded in one step.
+struct ModeCase {
+    PlayMode mode;
+    double x;
+    double time;
+};
+constexpr ModeCase kModeCases[] = {
+    {PlayMode::PingPong, 7, 3}, {PlayMode::PingPong, 12, 2}, {PlayMode::PingPong, 4, 4}, {PlayMode::Loop, 7, 2},
+    {PlayMode::Loop, 12, 2},    {PlayMode::Once, 7, 5},      {PlayMode::Once, 3, 3},
+};
+
 TEST_F(DrivenClock, PlayModesAtTheEnds) {
-    struct Case {
-        PlayMode mode;
-        double seconds;
-        double time;
-    };
-    const Case cases[] = {
-        {PlayMode::PingPong, 7, 3}, {PlayMode::PingPong, 12, 2}, {PlayMode::PingPong, 3, 3},
-        {PlayMode::Loop, 7, 2},     {PlayMode::Loop, 12, 2},     {PlayMode::Once, 7, 5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " after " << c.seconds << " s");
+    for (const ModeCase& c : kModeCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " after " << c.x << " s");
         clock.time = 0;
         clock.end = 5;
         clock.Play(c.mode);
-        Run(c.seconds);
+        Run(c.x);
         EXPECT_NEAR(clock.time, c.time, 1e-6);
     }
 }
@@ -157,17 +160,7 @@ TEST(AnimationClock, CommandsSetTheState) {
 }
 
 TEST(AnimationClock, FoldByMode) {
-    struct Case {
-        PlayMode mode;
-        double x;
-        double time;
-    };
-    const Case cases[] = {
-        {PlayMode::PingPong, 7, 3}, {PlayMode::PingPong, 12, 2}, {PlayMode::PingPong, 4, 4},
-        {PlayMode::Loop, 7, 2},     {PlayMode::Loop, 12, 2},     {PlayMode::Once, 7, 5},
-        {PlayMode::Once, 3, 3},
-    };
-    for (const Case& c : cases) {
+    for (const ModeCase& c : kModeCases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", x " << c.x);
         AnimationClock clock;
         clock.mode = int32_t(c.mode);
