@@ -78,8 +78,8 @@ struct AnimationClock {
     void Fold(double x);
 
     // Makes fields read from a file usable: an end at or below 0 becomes kMinEnd, NaN the
-    // default, an infinite one kMaxEnd; NaN or infinite times, targets and speeds fall back to
-    // their defaults, and the direction to its sign.
+    // default and an infinite one kMaxEnd; a NaN or infinite time becomes 0, lastAppTime and
+    // stopAt -1 and speedFactor 3; the direction is cut to its sign.
     void ClampLoaded();
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/little_endian.h"
 
@@ -45,8 +46,9 @@ size_t KeyTrack::Find(int32_t key) const {
 uint32_t KeyTrack::TakeSlot(int32_t key) {
     uint32_t slot;
     if (!freeSlots_.empty()) {
-        slot = *freeSlots_.begin();
-        freeSlots_.erase(freeSlots_.begin());
+        std::pop_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
     } else {
         slot = static_cast<uint32_t>(slotKeys_.size());
         slotKeys_.push_back(-1);
@@ -90,7 +92,8 @@ std::optional<std::span<const uint8_t>> KeyTrack::Get(int32_t key) const {
 void KeyTrack::Erase(size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
         slotKeys_[slots_[i]] = -1;
-        freeSlots_.insert(slots_[i]);
+        freeSlots_.push_back(slots_[i]);
+        std::push_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
     }
     keys_.erase(keys_.begin() + long(begin), keys_.begin() + long(end));
     slots_.erase(slots_.begin() + long(begin), slots_.begin() + long(end));
@@ -255,7 +258,7 @@ bool KeyTrack::Deserialize(std::span<const uint8_t> bytes) {
         records_.insert(records_.end(), record, record + recordSize_);
     }
     for (uint32_t slot = 0; slot < count; ++slot)
-        if (slotKeys_[slot] < 0) freeSlots_.insert(freeSlots_.end(), slot);
+        if (slotKeys_[slot] < 0) freeSlots_.push_back(slot);  // ascending, so already a heap
     return true;
 }
 

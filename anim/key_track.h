@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -136,7 +135,8 @@ private:
     std::vector<uint32_t> slots_;
     // The slots in order: each one's key, -1 when free. Never empty.
     std::vector<int32_t> slotKeys_;
-    std::set<uint32_t> freeSlots_;
+    // The free slots, as a heap whose top is the first of them.
+    std::vector<uint32_t> freeSlots_;
 };
 
 // Stores the serialized track under `id` when there is a track; returns whether it stored.

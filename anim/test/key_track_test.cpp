@@ -134,6 +134,18 @@ TEST(KeyTrack, MalformedFormsLoadNoKeys) {
     EXPECT_EQ(track.size(), 2);
 }
 
+TEST(KeyTrack, LargeForeignTrackLoads) {
+    // 100,000 entries: every key from -10 to 49,989 twice, scattered.
+    std::vector<int32_t> keys;
+    for (int64_t i = 0; i < 100000; ++i) keys.push_back(int32_t(i * 7919 % 50000 - 10));
+    KeyTrack track(1);
+    ASSERT_TRUE(track.Deserialize(TrackBytes(int64_t(keys.size()), keys, Bytes(keys.size(), 3))));
+    EXPECT_EQ(track.size(), 49990);
+    EXPECT_EQ(track.Highest(), 49989);
+    EXPECT_EQ(track.Set(60000, Bytes(1, 4)), 0);  // slot 0 held key -10, so it is free
+    EXPECT_EQ(track.Serialize().size(), 4 + 49991 * 5u);
+}
+
 TEST(KeyTrack, HugeKeysCostNothing) {
     KeyTrack track(20);
     ASSERT_TRUE(track.Deserialize(TrackBytes(2, {kMaxKey, 0}, Bytes(40, 1))));
