@@ -9,9 +9,37 @@
 #include "platform/little_endian.h"
 
 namespace orv::anim {
+namespace {
 
 using platform::LoadI32;
 using platform::StoreI32;
+
+// Sorts (key, slot) pairs of non-negative keys by key, keeping the slot order among equal keys:
+// a radix sort in three passes of 11 bits, so a foreign track of any order loads in linear time.
+void SortByKey(std::vector<std::pair<int32_t, uint32_t>>& entries) {
+    using Entry = std::pair<int32_t, uint32_t>;
+    const size_t n = entries.size();
+    const Entry* in = entries.data();
+    size_t ascending = 1;
+    while (ascending < n && in[ascending - 1].first <= in[ascending].first) ++ascending;
+    if (ascending >= n) return;
+    constexpr int kBits = 11;
+    constexpr uint32_t kMask = (1u << kBits) - 1;
+    std::vector<Entry> buffer(n);
+    std::vector<size_t> start(kMask + 2);
+    for (int shift = 0; shift < 31; shift += kBits) {
+        Entry* from = entries.data();
+        Entry* to = buffer.data();
+        size_t* first = start.data();
+        std::fill(start.begin(), start.end(), size_t{0});
+        for (size_t i = 0; i < n; ++i) ++first[((uint32_t(from[i].first) >> shift) & kMask) + 1];
+        for (size_t i = 1; i < start.size(); ++i) first[i] += first[i - 1];
+        for (size_t i = 0; i < n; ++i) to[first[(uint32_t(from[i].first) >> shift) & kMask]++] = from[i];
+        entries.swap(buffer);
+    }
+}
+
+}  // namespace
 
 std::optional<KeyRange> RangeOfKeys(double a, double b) {
     if (std::isnan(a)) return std::nullopt;
@@ -231,34 +259,43 @@ bool KeyTrack::Deserialize(std::span<const uint8_t> bytes) {
     if (4 + count * (4 + uint64_t(recordSize_)) > bytes.size()) return false;
     if (count == 0) return true;
 
+    // Raw loops: a foreign track may hold a great many keys, and this must stay quick in
+    // unoptimised builds too.
     const uint8_t* keys = bytes.data() + 4;
     const uint8_t* records = keys + 4 * count;
-    slotKeys_.resize(count);
-    freeSlots_.clear();
-    std::vector<std::pair<int32_t, uint32_t>> index;
-    index.reserve(count);
+    std::vector<std::pair<int32_t, uint32_t>> index(count);
+    size_t used = 0;
     for (uint32_t slot = 0; slot < count; ++slot) {
         const int32_t key = LoadI32(keys + 4 * size_t(slot));
-        slotKeys_[slot] = -1;
-        if (key >= 0) index.emplace_back(key, slot);
+        if (key >= 0) index[used++] = {key, slot};
     }
-    // By key, and a repeated key by slot: it keeps its first slot, and the later ones stay free
-    // like those of negative keys.
-    std::sort(index.begin(), index.end());
-    index.erase(std::unique(index.begin(), index.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
-                index.end());
-    keys_.reserve(index.size());
-    slots_.reserve(index.size());
-    records_.reserve(index.size() * recordSize_);
-    for (const auto& [key, slot] : index) {
-        keys_.push_back(key);
-        slots_.push_back(slot);
-        slotKeys_[slot] = key;
-        const uint8_t* record = records + size_t(slot) * recordSize_;
-        records_.insert(records_.end(), record, record + recordSize_);
+    index.resize(used);
+    SortByKey(index);
+
+    // A repeated key keeps its first slot; the later ones stay free like those of negative keys.
+    slotKeys_.assign(count, -1);
+    keys_.resize(used);
+    slots_.resize(used);
+    records_.resize(used * recordSize_);
+    int32_t* slotKey = slotKeys_.data();
+    int32_t* key = keys_.data();
+    uint32_t* slot = slots_.data();
+    uint8_t* record = records_.data();
+    size_t kept = 0;
+    for (const auto& [k, s] : index) {
+        if (kept > 0 && key[kept - 1] == k) continue;
+        key[kept] = k;
+        slot[kept] = s;
+        slotKey[s] = k;
+        if (recordSize_ > 0) std::memcpy(record + kept * recordSize_, records + size_t(s) * recordSize_, recordSize_);
+        ++kept;
     }
-    for (uint32_t slot = 0; slot < count; ++slot)
-        if (slotKeys_[slot] < 0) freeSlots_.push_back(slot);  // ascending, so already a heap
+    keys_.resize(kept);
+    slots_.resize(kept);
+    records_.resize(kept * recordSize_);
+    freeSlots_.clear();
+    for (uint32_t s = 0; s < count; ++s)
+        if (slotKey[s] < 0) freeSlots_.push_back(s);  // ascending, so already a heap
     return true;
 }
 

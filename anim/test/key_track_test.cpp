@@ -1,6 +1,7 @@
 // anim/test/key_track_test.cpp
 #include "anim/key_track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -138,10 +139,13 @@ TEST(KeyTrack, LargeForeignTrackLoads) {
     // 100,000 entries: every key from -10 to 49,989 twice, scattered.
     std::vector<int32_t> keys;
     for (int64_t i = 0; i < 100000; ++i) keys.push_back(int32_t(i * 7919 % 50000 - 10));
+    Bytes records(keys.size(), 1);  // the second occurrence of each key is tagged 2
+    std::fill(records.begin() + 50000, records.end(), 2);
     KeyTrack track(1);
-    ASSERT_TRUE(track.Deserialize(TrackBytes(int64_t(keys.size()), keys, Bytes(keys.size(), 3))));
+    ASSERT_TRUE(track.Deserialize(TrackBytes(int64_t(keys.size()), keys, records)));
     EXPECT_EQ(track.size(), 49990);
     EXPECT_EQ(track.Highest(), 49989);
+    for (int32_t key : {0, 17, 25000, 49989}) EXPECT_EQ((*track.Get(key))[0], 1) << key;
     EXPECT_EQ(track.Set(60000, Bytes(1, 4)), 0);  // slot 0 held key -10, so it is free
     EXPECT_EQ(track.Serialize().size(), 4 + 49991 * 5u);
 }
