@@ -29,11 +29,15 @@ int ComponentsOf(ValueKind kind) {
     return kind == ValueKind::Step ? 0 : int(RecordSizeOf(kind) - kKeyHeaderSize) / 4;
 }
 
-// A key position as the neighbour search takes it: NaN reads as 0 and the rest is kept within
-// reach of the 32-bit key indices.
+// A key position as the neighbour search takes it: NaN reads as 0, the rest is kept within reach
+// of the 32-bit key indices, and a position within 1e-4 of a key is that key, as for the key
+// index of an edit: a time reached by whole key steps (6 x 1/3 s) lies on its key, not just
+// below it.
 double Tame(double kt) {
     if (std::isnan(kt)) return 0.0;
-    return std::clamp(kt, -4294967296.0, 4294967296.0);
+    kt = std::clamp(kt, -4294967296.0, 4294967296.0);
+    const double key = std::round(kt);
+    return std::abs(kt - key) < 1e-4 ? key : kt;
 }
 
 // A single key index named by a real, as the range edits take their destination.

@@ -125,8 +125,12 @@ TEST(AnimatedValue, ColourIsLinearAndStepYieldsTheRecord) {
     online.SetKey(6, off, 5, 7);
     ASSERT_TRUE(online.Evaluate(5.9));
     EXPECT_EQ(Bytes(online.payload().begin(), online.payload().end()), Bytes({1, 0, 0, 0}));
-    ASSERT_TRUE(online.Evaluate(6));
+    ASSERT_TRUE(online.Evaluate(6 - 2e-5));  // within 1e-4 of a key is on it
     EXPECT_EQ(Bytes(online.record().begin(), online.record().end()), Bytes({5, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(online.Evaluate(6 - 2e-4));
+    EXPECT_EQ(online.payload()[0], 1);
+    ASSERT_TRUE(online.Evaluate(6));
+    EXPECT_EQ(online.payload()[0], 0);
 
     // A record supplied whole keeps its payload; only its header is written.
     const uint8_t whole[] = {9, 9, 9, 9, 9, 9, 9, 9, 3, 4, 5, 6};

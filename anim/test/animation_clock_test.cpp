@@ -106,6 +106,14 @@ TEST_F(DrivenClock, PrevKeyThenARecordedEditWritesTheKeyBefore) {
     AnimatedValue position(ValueKind::Vector3);
     position.SetKey(KeyIndexAt(rate, clock.time), glm::vec4(1, 2, 3, 0));
     EXPECT_EQ(position.track()->SortedKeys(), (std::vector<int32_t>{2}));
+
+    // A step value read there yields that key's record, not the one before.
+    AnimatedValue online = AnimatedValue::Step(12);
+    const uint8_t off[] = {0}, on[] = {1};
+    online.SetKey(1, off);
+    online.SetKey(2, on);
+    ASSERT_TRUE(online.Evaluate(rate * clock.time));
+    EXPECT_EQ(online.payload()[0], 1);
 }
 
 TEST_F(DrivenClock, SeeksStopOnTheirTarget) {
