@@ -36,8 +36,12 @@ int ComponentsOf(ValueKind kind) {
 double Tame(double kt) {
     if (std::isnan(kt)) return 0.0;
     kt = std::clamp(kt, -4294967296.0, 4294967296.0);
-    const double key = std::round(kt);
-    return std::abs(kt - key) < 1e-4 ? key : kt;
+    const double whole = double(static_cast<int64_t>(kt));  // toward zero
+    const double fraction = kt - whole;
+    if (std::abs(fraction) < 1e-4) return whole;
+    if (fraction > 1 - 1e-4) return whole + 1;
+    if (fraction < -(1 - 1e-4)) return whole - 1;
+    return kt;
 }
 
 // A single key index named by a real, as the range edits take their destination.
@@ -70,9 +74,9 @@ AnimatedValue::AnimatedValue(ValueKind kind) : AnimatedValue(kind, RecordSizeOf(
 AnimatedValue::AnimatedValue(const AnimatedValue& other)
     : lastEval_(other.lastEval_), near_(other.near_), maxKey_(other.maxKey_), beforeStart_(other.beforeStart_),
       pastEnd_(other.pastEnd_), changed_(other.changed_), defined_(other.defined_), kind_(other.kind_),
-      store_(other.store_ ? std::make_unique<KeyTrack>(*other.store_) : nullptr), p0_(other.p0_), p1_(other.p1_),
-      p2_(other.p2_), p3_(other.p3_), value_(other.value_), shown_(other.shown_), recordSize_(other.recordSize_),
-      linked_(other.linked_) {}
+      p0_(other.p0_), p1_(other.p1_), p2_(other.p2_), p3_(other.p3_), value_(other.value_),
+      store_(other.store_ ? std::make_unique<KeyTrack>(*other.store_) : nullptr), shown_(other.shown_),
+      recordSize_(other.recordSize_), linked_(other.linked_) {}
 
 AnimatedValue& AnimatedValue::operator=(const AnimatedValue& other) {
     if (this != &other) *this = AnimatedValue(other);
@@ -130,6 +134,7 @@ int AnimatedValue::FindNeighbours(double kt) {
     changed_ = false;
     near_ = {};
     beforeStart_ = -1;
+    if (!store_) return 5;
     auto around = store_->Around(static_cast<int64_t>(kt));  // toward zero
     int result = 1;
     if (around[1].key < 0) {
@@ -160,7 +165,7 @@ bool AnimatedValue::Refresh(double kt) {
         searched = true;
     }
     if (kt < maxKey_) pastEnd_ = false;
-    if (kt > double(beforeStart_)) beforeStart_ = -1;
+    if (kt > beforeStart_) beforeStart_ = -1;
     // Reaching k2 also leaves the interval: there k2 becomes the key at or before the position,
     // which is what a step value yields.
     const bool outside = kt < near_.k1 || kt > near_.k2 || (kt == near_.k2 && near_.k2 != near_.k1);
@@ -168,15 +173,12 @@ bool AnimatedValue::Refresh(double kt) {
         FindNeighbours(kt);
         searched = true;
     }
-    shown_ = near_;
+    if (searched) shown_ = near_;
     return searched;
 }
 
 bool AnimatedValue::Evaluate(double kt) {
-    if (!store_) {
-        defined_ = false;
-        return false;
-    }
+    // Without keys there is never a value: only Load removes the keys, and it clears defined_.
     kt = Tame(kt);
     if (kt != lastEval_ || changed_) {
         Refresh(kt);

@@ -60,6 +60,7 @@ public:
     AnimatedValue(AnimatedValue&&) noexcept = default;
     AnimatedValue& operator=(AnimatedValue&&) noexcept = default;
 
+
     ValueKind kind() const { return kind_; }
     uint32_t recordSize() const { return recordSize_; }
     // The keys, or null while the value has none.
@@ -152,14 +153,15 @@ private:
     double lastEval_ = -1;
     Neighbours near_;
     int32_t maxKey_ = 0;
-    int64_t beforeStart_ = -1;
+    int32_t beforeStart_ = -1;
     bool pastEnd_ = false;
     bool changed_ = false;
     bool defined_ = false;
     ValueKind kind_;
-    std::unique_ptr<KeyTrack> store_;
     glm::vec4 p0_{}, p1_{}, p2_{}, p3_{};  // payloads of k0..k3
     glm::vec4 value_{};
+    // Out of line, so that evaluating many values one after another streams little memory.
+    std::unique_ptr<KeyTrack> store_;
     Neighbours shown_;
     uint32_t recordSize_;
     AnimatedValue* linked_ = nullptr;
