@@ -89,13 +89,12 @@ public:
     // Opens a gap of `source`'s length at `destination` (every key >= it moves up) and fills it
     // with copies of the keys that `from` (this track when null) held in `source` before the
     // gap opened. A copy into the middle of its own range does nothing, as does a source with
-    // another record size or a shift that would carry a key past kMaxKey. Returns whether the
-    // track changed.
+    // another record size or a shift that would carry a key past kMaxKey; those return false.
     bool InsertCopy(int32_t destination, KeyRange source, const KeyTrack* from = nullptr);
 
     // InsertCopy, then removes the copied keys from where they now lie in `from` (this track
-    // when null) and closes that gap. Moving a range into itself does nothing. Returns whether
-    // anything changed.
+    // when null) and closes that gap. Moving a range into itself does nothing; it and what
+    // InsertCopy refuses return false.
     bool Move(int32_t destination, KeyRange source, KeyTrack* from = nullptr);
 
     // Removes every key; the track is as new.
