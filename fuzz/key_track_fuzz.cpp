@@ -1,10 +1,12 @@
 // fuzz/key_track_fuzz.cpp
 // Loads arbitrary bytes as a key track and as the track of an animated value. Input: one byte
 // choosing the record size (1, 12, 16, 20 or 24), a 4-byte maxKey, then the serialized track.
-// Whatever loads must serialize back to a form that loads to the same bytes, keep its keys
-// ordered and unique through range edits, and evaluate the same with and without the cache.
+// Whatever loads must serialize back to a form that loads to the same bytes, edit its ranges
+// as a plain ordered map does, and evaluate the same with and without the cache.
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -32,6 +34,92 @@ void CheckConsistent(const KeyTrack& track) {
     const std::vector<uint8_t> bytes = track.Serialize();
     KeyTrack again(track.recordSize());
     Check(again.Deserialize(bytes) && again.Serialize() == bytes);
+}
+
+// The range edits written plainly over an ordered map, to compare the track against.
+using Model = std::map<int32_t, std::vector<uint8_t>>;
+
+Model ModelOf(const KeyTrack& track) {
+    Model model;
+    for (int32_t key : track.SortedKeys()) {
+        const auto record = *track.Get(key);
+        model[key].assign(record.begin(), record.end());
+    }
+    return model;
+}
+
+void ModelClear(Model& m, KeyRange r) { m.erase(m.lower_bound(r.first), m.upper_bound(r.last)); }
+
+void ModelShift(Model& m, int64_t from, int64_t by) {
+    Model out;
+    for (auto& [key, record] : m) out[int32_t(key >= from ? key + by : key)] = std::move(record);
+    m = std::move(out);
+}
+
+void ModelDelete(Model& m, KeyRange r) {
+    ModelClear(m, r);
+    ModelShift(m, int64_t(r.last) + 1, -r.span());
+}
+
+bool ModelInsert(Model& m, int32_t d, KeyRange r, const Model& src, bool self) {
+    if (self && r.first < d && d < r.last) return false;
+    if (int64_t(d) + r.span() - 1 > kMaxKey) return false;
+    if (!m.empty() && m.rbegin()->first >= d && m.rbegin()->first + r.span() > kMaxKey) return false;
+    Model copies;
+    for (auto it = src.lower_bound(r.first); it != src.end() && it->first <= r.last; ++it)
+        copies[int32_t(int64_t(d) + it->first - r.first)] = it->second;
+    ModelShift(m, d, r.span());
+    m.merge(copies);
+    return true;
+}
+
+bool ModelMove(Model& m, int32_t d, KeyRange r, Model* src) {
+    const bool self = src == nullptr;
+    if (self && r.first < d && d <= r.last) return false;
+    const Model source = self ? m : *src;
+    if (!ModelInsert(m, d, r, source, self)) return false;
+    KeyRange moved = r;
+    if (self && d <= r.first) {
+        moved.first = int32_t(std::min<int64_t>(r.first + r.span(), kMaxKey));
+        moved.last = int32_t(std::min<int64_t>(r.last + r.span(), kMaxKey));
+    }
+    ModelDelete(self ? m : *src, moved);
+    return true;
+}
+
+// Every range edit on copies of `track`, against the model.
+void CheckEdits(const KeyTrack& track, int32_t params) {
+    int32_t a = params & 0xff;
+    const int32_t b = (params >> 8) & 0xff, c = (params >> 16) & 0xff;
+    if (params & (1 << 24)) a = kMaxKey - a;  // near the top, where shifts must be refused
+    const KeyRange bc = *RangeOfKeys(b, c), ca = *RangeOfKeys(c, a);
+    const Model original = ModelOf(track);
+
+    KeyTrack t = track;
+    Model m = original;
+    Check(t.InsertCopy(a, bc) == ModelInsert(m, a, bc, m, true));
+    Check(ModelOf(t) == m);
+    CheckConsistent(t);
+
+    t = track;
+    m = original;
+    Check(t.Move(a, bc) == ModelMove(m, a, bc, nullptr));
+    Check(ModelOf(t) == m);
+    CheckConsistent(t);
+
+    KeyTrack other = track;
+    Model otherModel = original;
+    other.DeleteRange(ca);
+    ModelDelete(otherModel, ca);
+    Check(ModelOf(other) == otherModel);
+    Check(t.Move(b, bc, &other) == ModelMove(m, b, bc, &otherModel));
+    Check(ModelOf(t) == m && ModelOf(other) == otherModel);
+    CheckConsistent(t);
+    CheckConsistent(other);
+
+    t.ClearRange(ca);
+    ModelClear(m, ca);
+    Check(ModelOf(t) == m);
 }
 
 ValueKind KindOf(uint32_t recordSize) {
@@ -68,16 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KeyTrack track(recordSize);
     if (track.Deserialize(bytes)) {
         CheckConsistent(track);
-        // Range edits with ends taken from the input.
-        const int32_t a = maxKey & 0x3f, b = (maxKey >> 8) & 0x3f, c = (maxKey >> 16) & 0x3f;
-        KeyTrack copy = track;
-        copy.InsertCopy(a, *RangeOfKeys(b, c));
-        CheckConsistent(copy);
-        copy.Move(b, *RangeOfKeys(a, c), &track);
-        CheckConsistent(copy);
-        CheckConsistent(track);
-        copy.DeleteRange(*RangeOfKeys(c, a));
-        CheckConsistent(copy);
+        CheckEdits(track, maxKey);  // range ends taken from the input
     } else {
         Check(track.empty());
     }
