@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#define GLM_ENABLE_EXPERIMENTAL  // the spline functions live among the extensions
+#include <glm/gtx/spline.hpp>
+
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
 
@@ -60,9 +63,7 @@ AnimatedValue::KeyListener& Listener() {
 
 glm::vec4 CatmullRom(const glm::vec4& p0, const glm::vec4& p1, const glm::vec4& p2, const glm::vec4& p3,
                      float s) {
-    const float s2 = s * s, s3 = s2 * s;
-    return 0.5f * (2.0f * p1 + (p2 - p0) * s + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * s2 +
-                   (3.0f * p1 - p0 - 3.0f * p2 + p3) * s3);
+    return glm::catmullRom(p0, p1, p2, p3, s);
 }
 
 AnimatedValue::AnimatedValue(ValueKind kind, uint32_t recordSize) : kind_(kind), recordSize_(recordSize) {

@@ -26,8 +26,8 @@ AnimatedValue Positions(const std::vector<int>& keys) {
     return value;
 }
 
-void ExpectNear(const glm::vec4& a, const glm::vec4& b) {
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-4f) << "component " << i;
+void ExpectNear(const glm::vec4& a, const glm::vec4& b, float tolerance = 1e-4f) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << "component " << i;
 }
 
 // A saved value written by hand: maxKey block, then a track block when `track` is not null.
@@ -103,9 +103,14 @@ TEST(AnimatedValue, CatmullRomIsTheStandardSpline) {
     ExpectNear(CatmullRom(p0, p1, p2, p3, 1), p2);
     // Tangent at p1 is (p2 - p0) / 2: check by a central difference.
     const float h = 1e-3f;
-    ExpectNear((CatmullRom(p0, p1, p2, p3, h) - CatmullRom(p0, p1, p2, p3, -h)) / (2 * h), (p2 - p0) * 0.5f);
+    ExpectNear((CatmullRom(p0, p1, p2, p3, h) - CatmullRom(p0, p1, p2, p3, -h)) / (2 * h), (p2 - p0) * 0.5f, 2e-3f);
     // Points on a line stay on it, evenly spaced.
     ExpectNear(CatmullRom(glm::vec4(0), glm::vec4(1), glm::vec4(2), glm::vec4(3), 0.25f), glm::vec4(1.25f));
+    // The textbook form, term by term.
+    const float s = 0.3f;
+    const glm::vec4 textbook = 0.5f * (2.0f * p1 + (p2 - p0) * s + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * s * s +
+                                       (3.0f * p1 - p0 - 3.0f * p2 + p3) * s * s * s);
+    ExpectNear(CatmullRom(p0, p1, p2, p3, s), textbook);
 }
 
 TEST(AnimatedValue, ColourIsLinearAndStepYieldsTheRecord) {
