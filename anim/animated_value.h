@@ -49,7 +49,8 @@ glm::vec4 CatmullRom(const glm::vec4& p0, const glm::vec4& p1, const glm::vec4& 
 // keys change. A value without keys has no track at all; the first key creates it.
 class AnimatedValue {
 public:
-    // A value of one of the interpolated kinds, whose record size follows from the kind.
+    // A value of one of the interpolated kinds, whose record size follows from the kind (a step
+    // value made this way holds only the key header; use Step).
     explicit AnimatedValue(ValueKind kind);
     // A step value with records of `recordSize` bytes (at least the key header).
     static AnimatedValue Step(uint32_t recordSize);
@@ -59,7 +60,6 @@ public:
     AnimatedValue& operator=(const AnimatedValue& other);
     AnimatedValue(AnimatedValue&&) noexcept = default;
     AnimatedValue& operator=(AnimatedValue&&) noexcept = default;
-
 
     ValueKind kind() const { return kind_; }
     uint32_t recordSize() const { return recordSize_; }
@@ -83,9 +83,10 @@ public:
     // overwritten. Negative keys are ignored.
     void SetKey(int32_t key, std::span<const uint8_t> payload, int32_t keyKind = 0, int32_t keyParameter = 0);
 
-    // Evaluates at the key position `kt` (keys per second x seconds). Returns whether the value is
-    // defined there: before the first key the first key holds, after the last key the last one.
-    // Without keys it returns false and leaves value() as it was.
+    // Evaluates at the key position `kt` (keys per second x seconds); a position within 1e-4 of a
+    // key is on that key. Returns whether the value is defined there: before the first key the
+    // first key holds, after the last key the last one. Without keys it returns false and leaves
+    // value() as it was.
     bool Evaluate(double kt);
 
     // The last evaluated value: (x, y, z, 0), (x, y, 0, 0) or (r, g, b, a). Colours start white.
@@ -115,9 +116,10 @@ public:
 
     // Plain block store: id 0 maxKey, id 10 the track when there is one.
     std::vector<uint8_t> Save() const;
-    // Loads a saved value. A missing or malformed track leaves the value without keys; a missing
-    // or short maxKey block reads as the highest key held. Returns false when the bytes are not a
-    // block store or the track block is malformed.
+    // Loads a saved value. A missing or malformed track leaves the value without keys. maxKey is
+    // raised to the highest key held (a missing or short block reads as 0), so every key is
+    // within the search's reach. Returns false when the bytes are not a block store or the track
+    // block is malformed.
     bool Load(std::span<const uint8_t> bytes);
 
     // Called after every SetKey with the value and the key written: the timeline listens here.

@@ -60,6 +60,7 @@ struct AnimationClock {
     // Glides to `t` at speedFactor times normal speed and stops there. A negative or NaN target,
     // or the current time, stops the clock instead.
     void SeekTo(double t);
+    // Jump to 0 or to the end and stop there.
     void First();
     void Last();
     // One key interval forward or back from the current time, within 0..end.
@@ -68,13 +69,13 @@ struct AnimationClock {
 
     // Once per frame: moves the time by the running time passed since the last advance (at most
     // kMaxStep, times speedFactor while seeking) and sets FrameDelta. Loop wraps at the end,
-    // ping-pong turns at either end, once stops growing at the end; a seek stops exactly on its
-    // target.
+    // ping-pong turns at either end, once holds at the end; a seek stops exactly on its target
+    // and drops it.
     void Advance();
 
     // Sets the time from `x` seconds of continuous play, which may exceed the end: once clamps,
-    // loop wraps, ping-pong folds back on odd laps. Other modes, a NaN `x` or an unusable end
-    // leave the time alone.
+    // loop wraps, ping-pong folds back on odd laps. Other modes, a NaN or infinite `x` or an
+    // unusable end leave the time alone.
     void Fold(double x);
 
     // Makes fields read from a file usable: an end at or below 0 becomes kMinEnd, NaN the
