@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <epoxy/gl.h>
+
 #include "platform/gfx/test/gl_fixture.h"
 
 namespace orv::gfx::test {
@@ -410,6 +412,161 @@ TEST_F(GlDeviceTest, BadInputIsIgnoredWithoutACrash) {
     device_->DrawPrimitiveUP(PrimitiveType(99), 1, indices, 12);
     EXPECT_EQ(device_->Stats().draws, 0u);
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(1, 1), 0xFF000000, 0));
+}
+
+}  // namespace
+}  // namespace orv::gfx::test
+
+namespace orv::gfx::test {
+namespace {
+
+TEST_F(GlDeviceTest, CubeRenderTargetSampledThroughGeneratedCoordinates) {
+    auto cube = device_->CreateCubeTexture(16, 1, Usage::RenderTarget, Format::X8R8G8B8);
+    ASSERT_TRUE(cube.ok()) << cube.error().message;
+    auto depth = device_->CreateDepthStencilSurface(16, 16, Format::D24S8);
+    ASSERT_TRUE(depth.ok());
+    auto back = device_->GetRenderTarget();
+    auto backDepth = device_->GetDepthStencilSurface();
+    const uint32_t colors[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (uint32_t f = 0; f < 6; ++f) {
+        ASSERT_TRUE(device_->SetRenderTarget((*cube)->GetCubeMapSurface(CubeFace(f), 0), *depth).ok());
+        device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, colors[f], 1.0f);
+    }
+    ASSERT_TRUE(device_->SetRenderTarget(back, backDepth).ok());
+    SetCamera(*device_);
+    device_->SetRenderState(RenderState::Lighting, 0);
+    device_->SetTexture(0, *cube);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    // The quad's normal (0, 0, -1) in camera space picks the -Z face.
+    device_->SetTextureStageState(0, TextureStageState::TexCoordIndex, TexCoordIndex::CameraSpaceNormal);
+    DrawLitQuad(-100, -100, 100, 100, 60);
+    EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(32, 32), colors[5], 0));
+    // A texture matrix mirroring z turns it to the +Z face.
+    device_->SetTextureStageState(0, TextureStageState::TextureTransformFlags, TextureTransformFlags::Count3);
+    device_->SetTransform(TransformType::Texture0, Matrix::Scaling(1, 1, -1));
+    device_->Clear(ClearFlags::ZBuffer, 0, 1.0f);
+    DrawLitQuad(-100, -100, 100, 100, 60);
+    EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(32, 32), colors[4], 0));
+}
+
+TEST_F(GlDeviceTest, TextureMatrixMovesTwoComponentCoordinates) {
+    // A 2 x 1 texture; a translation by half in u (third row for 2D coordinates) swaps its texels.
+    auto texture = MakeTexture(2, 1, {0xFFFF0000, 0xFF0000FF});
+    device_->SetTexture(0, texture);
+    SetCamera(*device_);
+    device_->SetRenderState(RenderState::Lighting, 0);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+    device_->SetTextureStageState(0, TextureStageState::TextureTransformFlags, TextureTransformFlags::Count2);
+    Matrix m;
+    m.m[2][0] = 0.5f;
+    device_->SetTransform(TransformType::Texture0, m);
+    DrawLitQuad(-60, -60, 60, 60, 60);
+    const Image image = device_->ReadBackBuffer();
+    EXPECT_TRUE(ColorNear(image.At(8, 32), 0xFF0000FF, 0));
+    EXPECT_TRUE(ColorNear(image.At(56, 32), 0xFFFF0000, 0));
+}
+
+TEST_F(GlDeviceTest, DepthTestClipPlanesAndIndexedDraws) {
+    SetCamera(*device_);
+    device_->SetRenderState(RenderState::Lighting, 0);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f);
+    device_->SetRenderState(RenderState::TextureFactor, 0xFFFF0000);
+    DrawLitQuad(-100, -100, 100, 100, 50);
+    device_->SetRenderState(RenderState::TextureFactor, 0xFF00FF00);
+    DrawLitQuad(-100, -100, 100, 100, 60);  // behind: hidden
+    EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(32, 32), 0xFFFF0000, 0));
+    device_->SetRenderState(RenderState::ZFunc, uint32_t(Cmp::Always));
+    DrawLitQuad(-100, -100, 100, 100, 60);
+    EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(32, 32), 0xFF00FF00, 0));
+
+    // A world-space plane keeps y >= 0 only: the top half of the screen.
+    device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f);
+    const float plane[4] = {0, 1, 0, 0};
+    device_->SetClipPlane(0, plane);
+    device_->SetRenderState(RenderState::ClipPlaneEnable, 1);
+    device_->SetRenderState(RenderState::TextureFactor, 0xFFFFFFFF);
+    DrawLitQuad(-100, -100, 100, 100, 60);
+    device_->SetRenderState(RenderState::ClipPlaneEnable, 0);
+    const Image clipped = device_->ReadBackBuffer();
+    EXPECT_TRUE(ColorNear(clipped.At(32, 10), 0xFFFFFFFF, 0));
+    EXPECT_TRUE(ColorNear(clipped.At(32, 54), 0xFF000000, 0));
+
+    // 32-bit indices with a base vertex: the triangle fan is the last four vertices.
+    const RhwVertex v[6] = {{0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0},
+                            {-0.5f, -0.5f, 0.5f, 1, 0xFF0000FF, 0, 0}, {63.5f, -0.5f, 0.5f, 1, 0xFF0000FF, 0, 0},
+                            {63.5f, 63.5f, 0.5f, 1, 0xFF0000FF, 0, 0}, {-0.5f, 63.5f, 0.5f, 1, 0xFF0000FF, 0, 0}};
+    auto vb = device_->CreateVertexBuffer(sizeof(v), Usage::Dynamic, kRhwFvf);
+    auto ib = device_->CreateIndexBuffer(4 * 4, 0, Format::Index32);
+    ASSERT_TRUE(vb.ok() && ib.ok());
+    std::memcpy((*vb)->Lock().data(), v, sizeof(v));
+    (*vb)->Unlock();
+    const uint32_t indices[4] = {0, 1, 2, 3};
+    std::memcpy((*ib)->Lock().data(), indices, sizeof(indices));
+    (*ib)->Unlock();
+    device_->SetStreamSource(0, *vb, sizeof(RhwVertex));
+    device_->SetIndices(*ib, 2);
+    device_->SetVertexShader(kRhwFvf);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+    device_->DrawIndexedPrimitive(PrimitiveType::TriangleFan, 0, 4, 0, 2);
+    EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(60, 60), 0xFF0000FF, 0));
+}
+
+// A window stand-in: a framebuffer of its own size in the device's context.
+class FakeWindow : public PresentTarget {
+public:
+    FakeWindow(GlContext& context, uint32_t w, uint32_t h) : context_(context), w_(w), h_(h) {
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    }
+    ~FakeWindow() override {
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteTextures(1, &texture_);
+    }
+    bool MakeCurrent() override { return context_.MakeCurrent(); }
+    uint32_t Framebuffer() const override { return fbo_; }
+    uint32_t Width() const override { return w_; }
+    uint32_t Height() const override { return h_; }
+    void SwapBuffers() override { ++swaps; }
+    // The window's pixel at (x, y) counted from its top, as a viewer sees it.
+    uint32_t At(uint32_t x, uint32_t y) {
+        uint8_t p[4];
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glReadPixels(GLint(x), GLint(h_ - 1 - y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    int swaps = 0;
+
+private:
+    GlContext& context_;
+    uint32_t w_, h_;
+    GLuint texture_ = 0, fbo_ = 0;
+};
+
+TEST_F(GlDeviceTest, PresentsTheSameBackBufferIntoSeveralWindows) {
+    FakeWindow editor(*context_, 64, 64), fullscreen(*context_, 128, 96);
+    device_->Clear(ClearFlags::Target, 0xFF0000FF, 1.0f);
+    device_->SetViewport({0, 0, 64, 16, 0, 1});
+    device_->Clear(ClearFlags::Target, 0xFFFF0000, 1.0f);  // a red band along the top
+    device_->Present(&editor);
+    device_->Present(&fullscreen);
+    EXPECT_EQ(editor.swaps, 1);
+    EXPECT_EQ(fullscreen.swaps, 1);
+    EXPECT_TRUE(ColorNear(editor.At(5, 2), 0xFFFF0000, 0));
+    EXPECT_TRUE(ColorNear(editor.At(5, 60), 0xFF0000FF, 0));
+    EXPECT_TRUE(ColorNear(fullscreen.At(5, 4), 0xFFFF0000, 0));
+    EXPECT_TRUE(ColorNear(fullscreen.At(100, 90), 0xFF0000FF, 0));
+    // The back buffer survives presenting, and drawing goes on after it.
+    EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(5, 2), 0xFFFF0000, 0));
+    EXPECT_TRUE(device_->ResizeBackBuffer(32, 32));
+    EXPECT_EQ(device_->GetViewport().width, 32u);
+    EXPECT_EQ(device_->ReadBackBuffer().width, 32u);
 }
 
 }  // namespace
