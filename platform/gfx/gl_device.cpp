@@ -703,7 +703,7 @@ Result<uint32_t> GlDevice::CreateVertexShader(std::span<const VertexElement> dec
     vp->declaration.assign(declaration.begin(), declaration.end());
     vp->text = program;
     std::string log;
-    const GLuint shader = Compile(GL_VERTEX_SHADER, ProgramVertexShader(program, vp->declaredRegs), &log);
+    const GLuint shader = Compile(GL_VERTEX_SHADER, ProgramVertexShader(program, vp->declaredRegs, false), &log);
     if (!shader) return Error{"the vertex program does not compile: " + log};
     glDeleteShader(shader);
     vertexPrograms_.push_back(std::move(vp));
@@ -787,7 +787,7 @@ GlDevice::Program* GlDevice::GetProgram(const PipelineKey& key) {
     std::string vs;
     if (key.program) {
         const auto& vp = vertexPrograms_[key.program / 2];
-        vs = ProgramVertexShader(vp->text, vp->declaredRegs);
+        vs = ProgramVertexShader(vp->text, vp->declaredRegs, key.fogEnable && key.fogTable);
     } else {
         vs = FixedVertexShader(key);
     }

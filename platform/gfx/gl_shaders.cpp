@@ -170,7 +170,7 @@ std::string FixedVertexShader(const PipelineKey& key) {
     return s;
 }
 
-std::string ProgramVertexShader(const std::string& programText, uint32_t declaredRegs) {
+std::string ProgramVertexShader(const std::string& programText, uint32_t declaredRegs, bool tableFog) {
     std::string s = Header();
     s += "uniform vec4 c[96];\n";
     for (int r = 0; r < 16; ++r) {
@@ -186,7 +186,7 @@ std::string ProgramVertexShader(const std::string& programText, uint32_t declare
          "  {\n" + programText + "\n  }\n"
          "  vDiffuse = clamp(oD0, 0.0, 1.0);\n  vSpecular = clamp(oD1, 0.0, 1.0);\n"
          "  vTex0 = oT0; vTex1 = oT1; vTex2 = oT2; vTex3 = oT3;\n"
-         "  vFog = clamp(oFog.x, 0.0, 1.0);\n";
+         "  vFog = " + std::string(tableFog ? "oPos.w" : "clamp(oFog.x, 0.0, 1.0)") + ";\n";
     s += ClipToGl("oPos");
     s += "}\n";
     return s;

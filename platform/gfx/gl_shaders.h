@@ -70,9 +70,10 @@ struct PipelineKeyHash {
 };
 
 // GLSL 3.30 sources for one pipeline. `programText` is the vertex program's statements when
-// key.program is set; `declaredRegs` marks its declared inputs v0..v15.
+// key.program is set; `declaredRegs` marks its declared inputs v0..v15. With `tableFog` the
+// program's fog is taken from its eye depth (oPos.w), otherwise from oFog.x.
 std::string FixedVertexShader(const PipelineKey& key);
-std::string ProgramVertexShader(const std::string& programText, uint32_t declaredRegs);
+std::string ProgramVertexShader(const std::string& programText, uint32_t declaredRegs, bool tableFog);
 std::string FragmentShader(const PipelineKey& key);
 
 }  // namespace orv::gfx

@@ -377,6 +377,14 @@ TEST_F(GlDeviceTest, VertexProgramReadsTheConstantFile) {
     device_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
     device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, 12);
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(20, 20), 0xFF4080FF, 1));
+    // Table fog reads the program's eye depth (oPos.w = 1): halfway from 0 to 2 into black.
+    device_->SetRenderState(RenderState::FogEnable, 1);
+    device_->SetRenderState(RenderState::FogTableMode, uint32_t(FogMode::Linear));
+    device_->SetRenderState(RenderState::FogColor, 0xFF000000);
+    device_->SetRenderState(RenderState::FogStart, FloatBits(0));
+    device_->SetRenderState(RenderState::FogEnd, FloatBits(2));
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, 12);
+    EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(20, 20), 0xFF204080, 1));
 
     EXPECT_FALSE(device_->CreateVertexShader(decl, "oPos = undefinedThing;").ok());
 }
