@@ -232,7 +232,8 @@ public:
 
     // Vertex programs: `declaration` lists the stream-0 inputs v0..v15 in vertex order; `program`
     // is GLSL statements that read v0..v15 (vec4) and c[0..95] and write oPos, oD0, oD1, oT0..oT3,
-    // oFog, in the device's clip space. Returns an odd handle for SetVertexShader.
+    // oFog, in the device's clip space; m4x4(v, r), m4x3(v, r) and m3x3(v, r) multiply by the
+    // transposed matrix held in c[r] on. Returns an odd handle for SetVertexShader.
     virtual Result<uint32_t> CreateVertexShader(std::span<const VertexElement> declaration,
                                                 const std::string& program) = 0;
     virtual void DeleteVertexShader(uint32_t handle) = 0;

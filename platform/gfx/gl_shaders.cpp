@@ -172,7 +172,11 @@ std::string FixedVertexShader(const PipelineKey& key) {
 
 std::string ProgramVertexShader(const std::string& programText, uint32_t declaredRegs, bool tableFog) {
     std::string s = Header();
-    s += "uniform vec4 c[96];\n";
+    s += "uniform vec4 c[96];\n"
+         // The matrix instructions of the programs: rows of the transposed matrix from c[r] on.
+         "vec4 m4x4(vec4 v, int r) { return vec4(dot(v, c[r]), dot(v, c[r + 1]), dot(v, c[r + 2]), dot(v, c[r + 3])); }\n"
+         "vec3 m4x3(vec4 v, int r) { return vec3(dot(v, c[r]), dot(v, c[r + 1]), dot(v, c[r + 2])); }\n"
+         "vec3 m3x3(vec3 v, int r) { return vec3(dot(v, c[r].xyz), dot(v, c[r + 1].xyz), dot(v, c[r + 2].xyz)); }\n";
     for (int r = 0; r < 16; ++r) {
         if (declaredRegs & (1u << r)) s += "layout(location = " + to_string(r) + ") in vec4 v" + to_string(r) + ";\n";
         else s += "const vec4 v" + to_string(r) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";

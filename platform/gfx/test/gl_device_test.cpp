@@ -522,6 +522,43 @@ TEST_F(GlDeviceTest, DepthTestClipPlanesAndIndexedDraws) {
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(60, 60), 0xFF0000FF, 0));
 }
 
+TEST_F(GlDeviceTest, ShellProgramMatchesTheFixedPipeline) {
+    SetCamera(*device_);
+    device_->SetTransform(TransformType::World, Matrix::Translation(5, -3, 0));
+    device_->SetRenderState(RenderState::Lighting, 0);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+    device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f);
+    device_->SetVertexShader(kLitFvf);
+    DrawLitQuad(-20, -20, 20, 20, 60);
+    const Image fixed = device_->ReadBackBuffer();
+    ASSERT_TRUE(ColorNear(fixed.At(40, 36), 0xFFFFFFFF, 0));
+    ASSERT_TRUE(ColorNear(fixed.At(2, 2), 0xFF000000, 0));
+
+    // A fur-like shell: position pushed along the normal by c15.x, colour from the normal.
+    const VertexElement decl[] = {{0, DeclType::Float3}, {3, DeclType::Float3}, {7, DeclType::Float2}};
+    auto program = device_->CreateVertexShader(decl,
+        "oPos = m4x4(vec4(v0.xyz + v3.xyz * c[15].x, 1.0), 0);\n"
+        "oT0 = v7 + c[30]; oT1 = oT0;\n"
+        "vec3 n = normalize(m3x3(v3.xyz, 5));\n"
+        "oD0 = vec4(vec3(dot(n, c[4].xyz)), c[15].y);\n");
+    ASSERT_TRUE(program.ok()) << program.error().message;
+    const Matrix wvp = Transpose(device_->GetTransform(TransformType::World) * device_->GetTransform(TransformType::View) *
+                                 device_->GetTransform(TransformType::Projection));
+    device_->SetVertexShaderConstant(0, &wvp.m[0][0], 4);
+    const Matrix identity;
+    device_->SetVertexShaderConstant(5, &identity.m[0][0], 3);
+    const float light[4] = {0, 0, -1, 0}, shell[4] = {0, 1, 0, 0};
+    device_->SetVertexShaderConstant(4, light, 1);
+    device_->SetVertexShaderConstant(15, shell, 1);
+    device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f);
+    const LitVertex v[4] = {{-20, 20, 60, 0, 0, -1, 0, 0}, {20, 20, 60, 0, 0, -1, 1, 0},
+                            {-20, -20, 60, 0, 0, -1, 0, 1}, {20, -20, 60, 0, 0, -1, 1, 1}};
+    device_->SetVertexShader(*program);
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(LitVertex));
+    EXPECT_EQ(device_->ReadBackBuffer().rgba, fixed.rgba);
+}
+
 // A window stand-in: a framebuffer of its own size in the device's context.
 class FakeWindow : public PresentTarget {
 public:
