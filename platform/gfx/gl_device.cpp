@@ -15,7 +15,7 @@ namespace orv::gfx {
 // What the device and its resources share: resources outliving the device must not touch GL.
 struct GlShared {
     bool alive = true;
-    uint64_t textureBytes = 0;
+    std::shared_ptr<uint64_t> textureBytes = std::make_shared<uint64_t>(0);
 };
 
 namespace {
@@ -93,18 +93,6 @@ private:
     Format f_;
 };
 
-// Counts texture bytes against the device's memory while the texture lives.
-struct Charge {
-    Charge(std::shared_ptr<GlShared> shared, uint64_t bytes) : shared(std::move(shared)), bytes(bytes) {
-        this->shared->textureBytes += bytes;
-    }
-    ~Charge() { shared->textureBytes -= bytes; }
-    Charge(const Charge&) = delete;
-    Charge& operator=(const Charge&) = delete;
-    std::shared_ptr<GlShared> shared;
-    uint64_t bytes;
-};
-
 class GlTextureBase {
 public:
     virtual ~GlTextureBase() = default;
@@ -123,7 +111,7 @@ public:
     GlTexture(std::shared_ptr<GlShared> shared, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, Format f)
         : memory_(f, w, h, (usage & Usage::RenderTarget) ? 1 : levels), usage_(usage),
           name_(std::make_shared<GlName>(GlName::Kind::Texture, shared)),
-          charge_(shared, memory_.ByteSize()) {
+          charge_(shared->textureBytes, memory_.ByteSize()) {
         const GlFormat gf = FormatOf(f);
         glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, name_->id);
@@ -156,7 +144,7 @@ private:
     LevelMemory memory_;
     uint32_t usage_;
     std::shared_ptr<GlName> name_;
-    Charge charge_;
+    MemoryCharge charge_;
     std::shared_ptr<Surface> surface_;
 };
 
@@ -164,7 +152,7 @@ class GlCubeTexture : public CubeTexture, public GlTextureBase {
 public:
     GlCubeTexture(std::shared_ptr<GlShared> shared, uint32_t edge, uint32_t levels, uint32_t usage, Format f)
         : usage_(usage), name_(std::make_shared<GlName>(GlName::Kind::Texture, shared)),
-          charge_(shared, LevelMemory(f, edge, edge, (usage & Usage::RenderTarget) ? 1 : levels).ByteSize() * 6) {
+          charge_(shared->textureBytes, LevelMemory(f, edge, edge, (usage & Usage::RenderTarget) ? 1 : levels).ByteSize() * 6) {
         const uint32_t count = (usage & Usage::RenderTarget) ? 1 : levels;
         for (int i = 0; i < 6; ++i) faces_.emplace_back(f, edge, edge, count);
         const GlFormat gf = FormatOf(f);
@@ -210,7 +198,7 @@ private:
     std::vector<LevelMemory> faces_;
     uint32_t usage_;
     std::shared_ptr<GlName> name_;
-    Charge charge_;
+    MemoryCharge charge_;
     std::array<std::shared_ptr<Surface>, 6> surfaces_;
 };
 
@@ -1046,25 +1034,27 @@ bool GlDevice::PrepareDraw(const FvfLayout& layout, uint32_t vertexProgram) {
     return true;
 }
 
+bool GlDevice::ResolveVertexLayout(FvfLayout* layout, uint32_t* program, uint32_t* vertexSize) const {
+    if (state_.vertexShader & 1) {
+        *program = state_.vertexShader;
+        if (*program / 2 >= vertexPrograms_.size() || !vertexPrograms_[*program / 2]) return false;
+        *vertexSize = vertexPrograms_[*program / 2]->stride;
+        return true;
+    }
+    *layout = DecodeFvf(state_.vertexShader);
+    *vertexSize = layout->stride;
+    return layout->valid;
+}
+
 void GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
     const auto* vb = dynamic_cast<const GlVertexBuffer*>(state_.stream.get());
     if (!vb || vb->Owner() != shared_.get() || state_.streamStride == 0) return;
     const uint32_t n = VertexCount(type, primitiveCount);
-    uint32_t program = 0;
+    uint32_t program = 0, vertexSize = 0;
     FvfLayout layout;
-    uint32_t vertexSize;
-    if (state_.vertexShader & 1) {
-        program = state_.vertexShader;
-        if (program / 2 >= vertexPrograms_.size() || !vertexPrograms_[program / 2]) return;
-        vertexSize = vertexPrograms_[program / 2]->stride;
-    } else {
-        layout = DecodeFvf(state_.vertexShader);
-        if (!layout.valid) return;
-        vertexSize = layout.stride;
-    }
-    if (n == 0 || vertexSize > state_.streamStride) return;
+    if (!ResolveVertexLayout(&layout, &program, &vertexSize)) return;
+    if (n == 0 || vertexSize > state_.streamStride || vb->Size() < vertexSize) return;
     if (uint64_t(startVertex) + n > (uint64_t(vb->Size()) - vertexSize) / state_.streamStride + 1) return;
-    if (vb->Size() < vertexSize) return;
     if (!PrepareDraw(layout, program)) return;
     SetVertexLayout(vb->Name(), 0, state_.streamStride, layout, program);
     glDrawArrays(PrimitiveMode(type), GLint(startVertex), GLsizei(n));
@@ -1077,18 +1067,9 @@ void GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, uint
     auto* ib = dynamic_cast<GlIndexBuffer*>(state_.indices.get());
     if (!vb || !ib || vb->Owner() != shared_.get() || ib->Owner() != shared_.get() || state_.streamStride == 0) return;
     const uint32_t n = VertexCount(type, primitiveCount);
-    uint32_t program = 0;
+    uint32_t program = 0, vertexSize = 0;
     FvfLayout layout;
-    uint32_t vertexSize;
-    if (state_.vertexShader & 1) {
-        program = state_.vertexShader;
-        if (program / 2 >= vertexPrograms_.size() || !vertexPrograms_[program / 2]) return;
-        vertexSize = vertexPrograms_[program / 2]->stride;
-    } else {
-        layout = DecodeFvf(state_.vertexShader);
-        if (!layout.valid) return;
-        vertexSize = layout.stride;
-    }
+    if (!ResolveVertexLayout(&layout, &program, &vertexSize)) return;
     if (n == 0 || vertexSize > state_.streamStride || vb->Size() < vertexSize) return;
     if (uint64_t(startIndex) + n > ib->IndexCount()) return;
     // Every index the draw reads must name a vertex inside the buffer.
@@ -1110,18 +1091,9 @@ void GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
     state_.streamStride = 0;
     const uint32_t n = VertexCount(type, primitiveCount);
     if (!vertices || n == 0 || stride == 0 || n > (1u << 24)) return;
-    uint32_t program = 0;
+    uint32_t program = 0, vertexSize = 0;
     FvfLayout layout;
-    uint32_t vertexSize;
-    if (state_.vertexShader & 1) {
-        program = state_.vertexShader;
-        if (program / 2 >= vertexPrograms_.size() || !vertexPrograms_[program / 2]) return;
-        vertexSize = vertexPrograms_[program / 2]->stride;
-    } else {
-        layout = DecodeFvf(state_.vertexShader);
-        if (!layout.valid) return;
-        vertexSize = layout.stride;
-    }
+    if (!ResolveVertexLayout(&layout, &program, &vertexSize)) return;
     if (vertexSize > stride) return;
     if (!PrepareDraw(layout, program)) return;
     const size_t bytes = size_t(n) * stride;
@@ -1162,7 +1134,7 @@ Image GlDevice::ReadBackBuffer() { return ReadSurface(*backBuffer_); }
 Image GlDevice::ReadPresented() { return ReadFramebuffer(frontFbo_, backBuffer_->Width(), backBuffer_->Height()); }
 
 uint64_t GlDevice::AvailableTextureMem() const {
-    return shared_->textureBytes >= kTextureMemory ? 0 : kTextureMemory - shared_->textureBytes;
+    return *shared_->textureBytes >= kTextureMemory ? 0 : kTextureMemory - *shared_->textureBytes;
 }
 
 }  // namespace orv::gfx

@@ -89,6 +89,8 @@ private:
     bool BindTarget();
     // Everything a draw needs but the vertex data; false when the draw must be skipped.
     bool PrepareDraw(const FvfLayout& layout, uint32_t vertexProgram);
+    // The current vertex shader as an FVF layout or a program; false when it cannot draw.
+    bool ResolveVertexLayout(FvfLayout* layout, uint32_t* program, uint32_t* vertexSize) const;
     PipelineKey BuildKey(const FvfLayout& layout, uint32_t vertexProgram) const;
     Program* GetProgram(const PipelineKey& key);
     void UploadUniforms(Program& program, const FvfLayout& layout);

@@ -26,21 +26,6 @@ public:
     bool depth;
 };
 
-// Counts a texture's bytes against the device's memory for as long as it lives.
-class MemoryCharge {
-public:
-    MemoryCharge(std::shared_ptr<uint64_t> total, uint64_t bytes) : total_(std::move(total)), bytes_(bytes) {
-        *total_ += bytes_;
-    }
-    ~MemoryCharge() { *total_ -= bytes_; }
-    MemoryCharge(const MemoryCharge&) = delete;
-    MemoryCharge& operator=(const MemoryCharge&) = delete;
-
-private:
-    std::shared_ptr<uint64_t> total_;
-    uint64_t bytes_;
-};
-
 class NullTexture : public Texture {
 public:
     NullTexture(const void* owner, std::shared_ptr<uint64_t> total, uint32_t w, uint32_t h, uint32_t levels,

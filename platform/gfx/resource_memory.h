@@ -36,6 +36,21 @@ private:
     std::vector<std::vector<uint8_t>> levels_;
 };
 
+// Counts a texture's bytes against its device's memory for as long as the texture lives.
+class MemoryCharge {
+public:
+    MemoryCharge(std::shared_ptr<uint64_t> total, uint64_t bytes) : total_(std::move(total)), bytes_(bytes) {
+        *total_ += bytes_;
+    }
+    ~MemoryCharge() { *total_ -= bytes_; }
+    MemoryCharge(const MemoryCharge&) = delete;
+    MemoryCharge& operator=(const MemoryCharge&) = delete;
+
+private:
+    std::shared_ptr<uint64_t> total_;
+    uint64_t bytes_;
+};
+
 // Bytes of a vertex or index buffer with a lock window.
 class BufferMemory {
 public:
