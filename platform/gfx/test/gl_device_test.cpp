@@ -216,6 +216,24 @@ TEST_F(GlDeviceTest, LinearFogAtHalfDistance) {
     EXPECT_TRUE(ColorNear(image.At(32, 32), 0xFFFFFFFF, 0));
 }
 
+TEST_F(GlDeviceTest, ExponentialFog) {
+    SetCamera(*device_);
+    device_->SetRenderState(RenderState::Lighting, 0);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    device_->SetRenderState(RenderState::FogEnable, 1);
+    device_->SetRenderState(RenderState::FogColor, 0xFF0000FF);
+    device_->SetRenderState(RenderState::FogDensity, FloatBits(0.01f));
+    struct Case { FogMode mode; double f; };
+    for (const Case c : {Case{FogMode::Exp, std::exp(-0.6)}, Case{FogMode::Exp2, std::exp(-0.36)}}) {
+        SCOPED_TRACE(int(c.mode));
+        device_->SetRenderState(RenderState::FogTableMode, uint32_t(c.mode));
+        device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f);
+        DrawLitQuad(-100, -100, 100, 100, 60);
+        EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(32, 32), ToArgb({c.f, c.f, 1, 1}), 2));
+    }
+}
+
 class LightingTest : public GlDeviceTest {
 protected:
     void SetUp() override {
@@ -317,6 +335,29 @@ TEST_F(LightingTest, DirectionalPointAndSpotLights) {
         device_->LightEnable(0, true);
         DrawLitQuad(-2, -2, 2, 2, 10);
         EXPECT_TRUE(ColorNear(PixelAt(device_->ReadBackBuffer(), 0.3f, 0.4f), ToArgb(c.expected), 2));
+    }
+}
+
+TEST_F(LightingTest, SpecularIsAddedOnlyWhenEnabled) {
+    Light l;
+    l.type = LightType::Directional;
+    l.diffuse = {1, 1, 1, 1};
+    l.specular = {1, 1, 1, 1};
+    l.direction = {0, 0, 1};
+    device_->SetLight(0, l);
+    device_->LightEnable(0, true);
+    Material m;
+    m.diffuse = {0, 0, 0, 1};
+    m.specular = {0.5f, 0.25f, 1, 1};
+    m.power = 10;
+    device_->SetMaterial(m);
+    device_->SetRenderState(RenderState::LocalViewer, 0);  // the half vector is then (0, 0, -1)
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        device_->SetRenderState(RenderState::SpecularEnable, on);
+        device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f);
+        DrawLitQuad(-2, -2, 2, 2, 10);
+        EXPECT_TRUE(ColorNear(PixelAt(device_->ReadBackBuffer(), 0, 0), on ? 0xFF8040FF : 0xFF000000, 2));
     }
 }
 
