@@ -5,7 +5,7 @@
 
 namespace orv::gfx {
 
-Result<std::unique_ptr<EglContext>> EglContext::Create() {
+Result<std::unique_ptr<EglContext>> EglContext::Create(const EglContext* share) {
     if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
         return Error{"EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)"};
     EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -22,7 +22,8 @@ Result<std::unique_ptr<EglContext>> EglContext::Create() {
     if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) config = nullptr;
     const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                      EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    EGLContext context =
+        eglCreateContext(display, config, share ? EGLContext(share->context_) : EGL_NO_CONTEXT, contextAttribs);
     if (context == EGL_NO_CONTEXT) {
         eglTerminate(display);
         return Error{"EGL could not create an OpenGL 3.3 core context"};

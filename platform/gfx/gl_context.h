@@ -20,8 +20,10 @@ public:
 // drawn into framebuffer objects.
 class EglContext : public GlContext {
 public:
-    // Creates the context and makes it current; the error says which EGL step failed.
-    static Result<std::unique_ptr<EglContext>> Create();
+    // Creates the context and makes it current; the error says which EGL step failed. With
+    // `share` the two contexts share textures, buffers and programs, as a window's context shares
+    // them with the device's.
+    static Result<std::unique_ptr<EglContext>> Create(const EglContext* share = nullptr);
     ~EglContext() override;
     bool MakeCurrent() override;
 

@@ -650,6 +650,18 @@ TEST_F(GlDeviceTest, PresentsTheSameBackBufferIntoSeveralWindows) {
     EXPECT_TRUE(ColorNear(fullscreen.At(100, 90), 0xFF0000FF, 0));
     // The back buffer survives presenting, and drawing goes on after it.
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(5, 2), 0xFFFF0000, 0));
+    // A window whose context is another one, sharing objects with the device's.
+    auto other = EglContext::Create(static_cast<EglContext*>(context_));
+    ASSERT_TRUE(other.ok()) << other.error().message;
+    {
+        FakeWindow saverHost(**other, 40, 30);
+        context_->MakeCurrent();
+        device_->Present(&saverHost);
+        (*other)->MakeCurrent();
+        EXPECT_TRUE(ColorNear(saverHost.At(20, 1), 0xFFFF0000, 0));
+        EXPECT_TRUE(ColorNear(saverHost.At(20, 28), 0xFF0000FF, 0));
+    }
+    context_->MakeCurrent();
     EXPECT_TRUE(device_->ResizeBackBuffer(32, 32));
     EXPECT_EQ(device_->GetViewport().width, 32u);
     EXPECT_EQ(device_->ReadBackBuffer().width, 32u);
