@@ -516,6 +516,23 @@ GlDevice::~GlDevice() {
     shared_->alive = false;
 }
 
+void GlDevice::ForgetGlState() {
+    InvalidateCache();
+    attachedColor_ = attachedColorTarget_ = attachedDepth_ = 0;
+    for (auto& [key, program] : programs_) {
+        program.lastUniforms.clear();
+        program.lastConstants.clear();
+    }
+    // GL state the device never changes but relies on.
+    glBindVertexArray(vao_);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glFrontFace(GL_CCW);
+    glBlendEquation(GL_FUNC_ADD);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+}
+
 bool GlDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     if (width == 0 || height == 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) return false;
     return CreateBackBuffer(width, height);
@@ -799,7 +816,8 @@ GlDevice::Program* GlDevice::GetProgram(const PipelineKey& key) {
 
 void GlDevice::UploadUniforms(Program& program, const FvfLayout&) {
     using namespace UniformSlot;
-    std::vector<float> u(size_t(Count) * 4, 0.0f);
+    std::vector<float>& u = uniforms_;
+    u.assign(size_t(Count) * 4, 0.0f);
     const Matrix worldView = state_.world * state_.view;
     Put(u, WorldView, worldView);
     Put(u, Projection, state_.projection);
@@ -849,7 +867,7 @@ void GlDevice::UploadUniforms(Program& program, const FvfLayout&) {
     for (uint32_t i = 0; i < kClipPlaneCount; ++i) Put(u, ClipPlanes + int(i), state_.clipPlanes[i].data(), 1);
     if (program.uniformLocation >= 0 && u != program.lastUniforms) {
         glUniform4fv(program.uniformLocation, Count, u.data());
-        program.lastUniforms = std::move(u);
+        program.lastUniforms = u;
     }
     if (program.constantLocation >= 0) {
         const float* c = &state_.constants[0][0];

@@ -52,6 +52,10 @@ public:
     Image ReadSurface(const Surface& surface) override;
     uint64_t AvailableTextureMem() const override;
 
+    // Forgets what the device believes is bound in GL; call it when other code (a toolkit's own
+    // drawing) has used the device's context since the device's last call.
+    void ForgetGlState();
+
     // The last compile or link log of a generated pipeline that failed; empty when none did.
     const std::string& LastShaderError() const { return lastShaderError_; }
 
@@ -112,6 +116,7 @@ private:
     std::vector<std::unique_ptr<VertexProgram>> vertexPrograms_;
     GlStateCache cache_;
     uint32_t attachedColor_ = 0, attachedColorTarget_ = 0, attachedDepth_ = 0;
+    std::vector<float> uniforms_;  // scratch for UploadUniforms
     GammaRamp uploadedGamma_;
     bool gammaUploaded_ = false;
     bool hasDepth_ = true;

@@ -600,6 +600,23 @@ TEST_F(GlDeviceTest, ShellProgramMatchesTheFixedPipeline) {
     EXPECT_EQ(device_->ReadBackBuffer().rgba, fixed.rgba);
 }
 
+TEST_F(GlDeviceTest, DrawsCorrectlyAfterOtherCodeUsedTheContext) {
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+    DrawRhwQuad(0, 0, kSize, kSize, 0xFF00FF00);
+    // A toolkit draws with the same context and leaves its own state behind.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glFrontFace(GL_CW);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    device_->ForgetGlState();
+    device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f);
+    DrawRhwQuad(0, 0, kSize, kSize, 0xFFFF0000);
+    EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(40, 40), 0xFFFF0000, 0));
+}
+
 // A window stand-in: a framebuffer of its own size in the device's context.
 class FakeWindow : public PresentTarget {
 public:
