@@ -74,5 +74,39 @@ TEST_F(DdsTextureTest, ArgbWithMipsDrawsEachLevel) {
     ExpectTexels(*dds, 2, 0, 0);
 }
 
+TEST_F(DdsTextureTest, EveryFormatSamplesAsItsDecodedTexels) {
+    const Format formats[] = {Format::A8R8G8B8, Format::X8R8G8B8, Format::R5G6B5, Format::X1R5G5B5,
+                              Format::A1R5G5B5, Format::A4R4G4B4, Format::Dxt1, Format::Dxt3, Format::Dxt5};
+    std::mt19937 random(11);
+    for (const Format format : formats) {
+        SCOPED_TRACE(uint32_t(format));
+        std::vector<uint8_t> bytes(size_t(RowPitch(format, 64)) * RowCount(format, 64));
+        for (auto& b : bytes) b = uint8_t(random());
+        const std::vector<std::vector<uint8_t>> levels = {bytes};
+        auto dds = image::ReadDds(image::WriteDds(format, 64, 64, levels), "format.dds");
+        ASSERT_TRUE(dds.ok()) << dds.error().message;
+        // Alpha as well as colour: the stage passes the texel's alpha, which blending then shows.
+        device_->Clear(ClearFlags::Target, 0xFF000000, 1.0f);
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device_->SetRenderState(RenderState::SrcBlend, uint32_t(Blend::One));
+        device_->SetRenderState(RenderState::DestBlend, uint32_t(Blend::Zero));
+        device_->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::SelectArg1));
+        device_->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+        ExpectTexels(*dds, 0, 0, 0);
+        const auto expected = DecodeToArgb(format, 64, 64, dds->Level(0, 0));
+        const Image image = device_->ReadBackBuffer();
+        int bad = 0;
+        for (uint32_t i = 0; i < 64 * 64 && bad < 3; ++i) {
+            // Transparent DXT1 texels may keep any colour; their alpha must still be 0.
+            const uint32_t want = expected[i];
+            const uint32_t got = image.At(i % 64, i / 64);
+            if (format == Format::Dxt1 && want == 0 ? (got >> 24) != 0 : !ColorNear(got, want, 2, true)) {
+                ++bad;
+                ADD_FAILURE() << std::hex << "texel " << std::dec << i << ": " << std::hex << got << " vs " << want;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv::gfx::test
