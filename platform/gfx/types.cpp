@@ -1,6 +1,8 @@
 // platform/gfx/types.cpp
 #include "platform/gfx/types.h"
 
+#include "platform/little_endian.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -221,6 +223,33 @@ Matrix Inverse(const Matrix& a) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) r.m[i][j] = float(w[i][j + 4]);
     return r;
+}
+
+namespace {
+
+// The float fields of a light after its type, in stored order.
+std::array<float*, 25> LightFloats(Light& l) {
+    return {&l.diffuse.r,  &l.diffuse.g,  &l.diffuse.b,  &l.diffuse.a,  &l.specular.r, &l.specular.g, &l.specular.b,
+            &l.specular.a, &l.ambient.r,  &l.ambient.g,  &l.ambient.b,  &l.ambient.a,  &l.position.x, &l.position.y,
+            &l.position.z, &l.direction.x, &l.direction.y, &l.direction.z, &l.range, &l.falloff, &l.attenuation0,
+            &l.attenuation1, &l.attenuation2, &l.theta, &l.phi};
+}
+
+}  // namespace
+
+Light LoadLight(std::span<const uint8_t, kLightRecordSize> bytes) {
+    Light l;
+    l.type = LightType(platform::LoadU32(bytes.data()));
+    const auto fields = LightFloats(l);
+    for (size_t i = 0; i < fields.size(); ++i) *fields[i] = platform::LoadF32(bytes.data() + 4 + 4 * i);
+    return l;
+}
+
+void StoreLight(const Light& light, std::span<uint8_t, kLightRecordSize> bytes) {
+    Light l = light;
+    platform::StoreU32(bytes.data(), uint32_t(l.type));
+    const auto fields = LightFloats(l);
+    for (size_t i = 0; i < fields.size(); ++i) platform::StoreF32(bytes.data() + 4 + 4 * i, *fields[i]);
 }
 
 GammaRamp GammaRamp::Identity() {

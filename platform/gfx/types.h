@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Plain values of the graphics device. Every enum carries the numeric values that stored files
@@ -299,6 +301,13 @@ struct Light {
     float range = 0, falloff = 0, attenuation0 = 0, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
     bool operator==(const Light&) const = default;
 };
+
+// The 104-byte stored form of a light: type, diffuse, specular, ambient, position, direction,
+// range, falloff, attenuation 0..2, theta, phi; 32-bit little-endian fields in that order. The
+// type is kept as stored, so a bad one is refused later by the device.
+constexpr size_t kLightRecordSize = 104;
+Light LoadLight(std::span<const uint8_t, kLightRecordSize> bytes);
+void StoreLight(const Light& light, std::span<uint8_t, kLightRecordSize> bytes);
 
 struct Viewport {
     uint32_t x = 0, y = 0, width = 0, height = 0;

@@ -2,6 +2,7 @@
 #include "platform/gfx/null_device.h"
 
 #include <bit>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,23 @@ TEST(Fvf, DecodesLayoutsAndRefusesBadOnes) {
     EXPECT_EQ(c.stride, 28u);
     EXPECT_FALSE(DecodeFvf(Fvf::Normal).valid);
     EXPECT_FALSE(DecodeFvf(Fvf::Xyz | 0x900).valid);
+}
+
+TEST(Light, StoredFormRoundTripsInFieldOrder) {
+    Light l;
+    l.type = LightType::Spot;
+    l.diffuse = {0.1f, 0.2f, 0.3f, 1};
+    l.position = {1, 2, 3};
+    l.phi = 1.2f;
+    std::array<uint8_t, kLightRecordSize> bytes{};
+    StoreLight(l, bytes);
+    EXPECT_EQ(bytes[0], 2);
+    float diffuseG, phi;
+    std::memcpy(&diffuseG, &bytes[8], 4);
+    std::memcpy(&phi, &bytes[100], 4);
+    EXPECT_EQ(diffuseG, 0.2f);
+    EXPECT_EQ(phi, 1.2f);
+    EXPECT_EQ(LoadLight(bytes), l);
 }
 
 TEST(Matrix, ComposesInStoredOrderAndInverts) {
