@@ -96,6 +96,27 @@ TEST(DdsReader, DecodesDxtBlocks) {
     EXPECT_TRUE(DecodeToArgb(Format::Dxt5, 4, 4, dxt1).empty());
 }
 
+TEST(DdsReader, ReadsCubeMapsFaceByFace) {
+    const auto face = Chain(Format::A8R8G8B8, 4, 4, 3);
+    auto file = WriteDds(Format::A8R8G8B8, 4, 4, face);
+    platform::StoreU32(&file[112], 0xFE00);  // cube map with all six faces
+    for (int f = 1; f < 6; ++f)
+        for (const auto& level : face) {
+            file.insert(file.end(), level.begin(), level.end());
+            file.back() = uint8_t(f);
+        }
+    auto image = ReadDds(file, "cube.dds");
+    ASSERT_TRUE(image.ok()) << image.error().message;
+    EXPECT_EQ(image->faceCount, 6u);
+    EXPECT_EQ(image->Level(5, 2).back(), 5);
+    gfx::NullDevice device;
+    auto texture = CreateTextureFromDds(device, *image);
+    ASSERT_TRUE(texture.ok());
+    EXPECT_TRUE((*texture)->IsCube());
+    file.pop_back();
+    EXPECT_FALSE(ReadDds(file, "cube.dds").ok());
+}
+
 TEST(DdsReader, MakesDeviceTextures) {
     gfx::NullDevice device;
     const auto file = WriteDds(Format::Dxt1, 8, 8, Chain(Format::Dxt1, 8, 8, 4));
