@@ -12,6 +12,7 @@ using orv::tool::Command;
 
 constexpr Command kCommands[] = {
     {"blocks", "list the blocks of a block store file, or print one block", orv::tool::RunBlocks},
+    {"dds", "describe a DDS texture: format, size, mip levels", orv::tool::RunDds},
 };
 
 void PrintHelp() {
