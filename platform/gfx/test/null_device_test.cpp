@@ -1,6 +1,8 @@
 // platform/gfx/test/null_device_test.cpp
 #include "platform/gfx/null_device.h"
 
+#include "platform/gfx/mip_chain.h"
+
 #include <bit>
 #include <cstring>
 
@@ -195,6 +197,26 @@ TEST(NullDevice, ShaderConstantsPersistAcrossProgramsAndStopAtC95) {
     d.SetVertexShaderConstant(95, many, 2);  // c96 does not exist
     d.GetVertexShaderConstant(95, out, 1);
     EXPECT_EQ(out[0], 9.0f);
+}
+
+TEST(MipChain, AveragesEachLevelFromTheOneAbove) {
+    NullDevice d;
+    auto t = d.CreateTexture(4, 2, 0, 0, Format::A8R8G8B8);
+    ASSERT_TRUE(t.ok());
+    // Level 0: left half 0x00, right half 0xFF in every channel; one odd texel of 0x40.
+    std::vector<uint8_t> top(4 * 2 * 4, 0);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 2; x < 4; ++x) std::memset(&top[(y * 4 + x) * 4], 0xFF, 4);
+    std::memset(&top[0], 0x40, 4);
+    ASSERT_TRUE((*t)->Update(0, top));
+    ASSERT_TRUE(FillMipLevels(**t).ok());
+    const LockedRect l1 = (*t)->Lock(1);
+    EXPECT_EQ(l1.bits[0], 0x10);  // (0x40 + 0 + 0 + 0) / 4
+    EXPECT_EQ(l1.bits[4], 0xFF);
+    const LockedRect l2 = (*t)->Lock(2);
+    EXPECT_EQ(l2.bits[0], (0x10 + 0xFF + 0x10 + 0xFF + 2) / 4);  // 1 x 1 from a 2 x 1 level
+    auto dxt = d.CreateTexture(8, 8, 0, 0, Format::Dxt1);
+    EXPECT_FALSE(FillMipLevels(**dxt).ok());
 }
 
 TEST(Fvf, DecodesLayoutsAndRefusesBadOnes) {
