@@ -109,7 +109,6 @@ private:
     std::shared_ptr<Surface> backBuffer_, backDepth_;
     uint32_t vao_ = 0, targetFbo_ = 0, frontFbo_ = 0, frontTexture_ = 0, gammaTexture_ = 0, presentProgram_ = 0;
     uint32_t userBuffer_ = 0;
-    size_t userBufferSize_ = 0;
     std::array<uint32_t, kStageCount> samplers_{};
     std::array<std::array<uint32_t, kTextureStageStateCount>, kStageCount> samplerStates_{};
     std::unordered_map<PipelineKey, Program, PipelineKeyHash> programs_;
