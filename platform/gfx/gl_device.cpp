@@ -178,6 +178,7 @@ bool GlDevice::Init(GlContext& context, uint32_t width, uint32_t height, bool de
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     caps_.maxTextureWidth = caps_.maxTextureHeight = uint32_t(std::clamp(maxSize, 64, 8192));
+    s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     presentProgram_ = Link(kPresentVertex, kPresentFragment, &lastShaderError_);
     if (!presentProgram_) return false;
     glUseProgram(presentProgram_);
@@ -387,6 +388,7 @@ void GlDevice::Present(PresentTarget* target) {
 Result<std::shared_ptr<Texture>> GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
                                                          uint32_t usage, Format format) {
     if (Status s = CheckTextureRequest(width, height, usage, format, caps_); !s) return s.error();
+    if (IsCompressed(format) && !s3tc_) return Error{"this OpenGL driver cannot hold DXT-compressed textures"};
     const uint32_t count = MipLevelCount(width, height, levels);
     auto texture = std::make_shared<GlTexture>(shared_, width, height, count, usage, format);
     cache_.boundTexture = {};
@@ -397,6 +399,7 @@ Result<std::shared_ptr<Texture>> GlDevice::CreateTexture(uint32_t width, uint32_
 Result<std::shared_ptr<CubeTexture>> GlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
                                                                  Format format) {
     if (Status s = CheckTextureRequest(edge, edge, usage, format, caps_); !s) return s.error();
+    if (IsCompressed(format) && !s3tc_) return Error{"this OpenGL driver cannot hold DXT-compressed textures"};
     auto texture = std::make_shared<GlCubeTexture>(shared_, edge, MipLevelCount(edge, edge, levels), usage, format);
     cache_.boundTexture = {};
     if (glGetError() != GL_NO_ERROR) return Error{"the device could not create the cube texture"};

@@ -119,6 +119,7 @@ private:
     GammaRamp uploadedGamma_;
     bool gammaUploaded_ = false;
     bool hasDepth_ = true;
+    bool s3tc_ = false;
     std::string lastShaderError_;
 };
 
