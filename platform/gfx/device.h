@@ -153,6 +153,12 @@ bool IsValidStageState(uint32_t state, uint32_t value);
 // The graphics device: Direct3D 8 semantics. State setters take any value; a value the device
 // does not accept, an unknown state, a stage, light or plane index out of range is ignored and
 // leaves the state as it was. Nothing here throws or aborts on bad input.
+//
+// Conventions are Direct3D's: row vectors, left-handed view space, clip depth 0..1, screen y
+// down with pixel centres on whole numbers, clockwise front faces, images and render targets
+// stored top row first. The device draws into its own back buffer, which keeps its content
+// between frames; any number of windows can show it, each through Present(target), so one
+// device serves the editor's view, its full-screen window and a saver's host window alike.
 class Device {
 public:
     virtual ~Device() = default;
