@@ -201,9 +201,15 @@ void NullDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, ui
     Record(Call::Kind::DrawIndexed, type, startIndex, primitiveCount);
 }
 
-void NullDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void*, uint32_t) {
+void NullDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
     ++stats_.draws;
     Record(Call::Kind::DrawUser, type, 0, primitiveCount);
+    const uint32_t n = VertexCount(type, primitiveCount);
+    if (vertices && stride && n && n <= (1u << 24)) {
+        const auto* p = static_cast<const uint8_t*>(vertices);
+        calls_.back().vertices.assign(p, p + size_t(n) * stride);
+        calls_.back().stride = stride;
+    }
     state_.stream.reset();
     state_.streamStride = 0;
 }

@@ -19,6 +19,8 @@ public:
         uint32_t clearFlags = 0, clearColor = 0;
         float clearZ = 0;
         DeviceState state;  // the state the call saw
+        std::vector<uint8_t> vertices;  // DrawPrimitiveUP: the vertices it was given
+        uint32_t stride = 0;
     };
 
     explicit NullDevice(uint32_t width = 640, uint32_t height = 480, bool depth = true);

@@ -139,6 +139,17 @@ TEST_F(GlDeviceTest, ArgumentModifiersAndASecondStage) {
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(10, 10), 0xFFFFBFBF, 1));
 }
 
+TEST_F(GlDeviceTest, WireframeDrawsOnlyTheEdges) {
+    device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f);
+    device_->SetRenderState(RenderState::FillMode, uint32_t(Fill::Wireframe));
+    DrawRhwQuad(8, 8, 56, 56, 0xFFFFFFFF);
+    const Image image = device_->ReadBackBuffer();
+    EXPECT_TRUE(ColorNear(image.At(20, 40), 0xFF000000, 0));
+    int edge = 0;
+    for (uint32_t x = 10; x < 50; ++x) edge += (image.At(x, 8) | image.At(x, 7)) & 0xFFFFFF ? 1 : 0;
+    EXPECT_GT(edge, 30);
+}
+
 TEST_F(GlDeviceTest, EnabledStageWithoutTextureReadsWhite) {
     device_->SetTexture(0, nullptr);
     DrawRhwQuad(0, 0, kSize, kSize, 0xFF804020);  // MODULATE texture x diffuse

@@ -171,7 +171,11 @@ TEST(NullDevice, RecordsDrawsWithTheStateTheySaw) {
     d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
     d.SetRenderState(RenderState::AlphaBlendEnable, 0);
     d.Present();
-    ASSERT_EQ(d.Calls().size(), 3u);
+    const float line[2][3] = {{0, 0, 0}, {1, 2, 3}};
+    d.DrawPrimitiveUP(PrimitiveType::LineList, 1, line, 12);
+    ASSERT_EQ(d.Calls().size(), 4u);
+    EXPECT_EQ(d.Calls()[3].vertices.size(), 24u);
+    EXPECT_EQ(d.Calls()[3].stride, 12u);
     EXPECT_EQ(d.Calls()[0].clearColor, 0xff102030u);
     EXPECT_EQ(d.Calls()[1].kind, NullDevice::Call::Kind::Draw);
     EXPECT_EQ(d.Calls()[1].state.renderStates[uint32_t(RenderState::AlphaBlendEnable)], 1u);
