@@ -16,5 +16,6 @@ struct Command {
 
 int RunBlocks(std::span<const std::string_view> args);
 int RunPlay(std::span<const std::string_view> args);
+int RunDds(std::span<const std::string_view> args);
 
 }  // namespace orv::tool

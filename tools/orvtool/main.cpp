@@ -13,6 +13,7 @@ using orv::tool::Command;
 constexpr Command kCommands[] = {
     {"blocks", "list the blocks of a block store file, or print one block", orv::tool::RunBlocks},
     {"play", "play a music file (MIDI, WAV, MP3, ASF or a tracker module)", orv::tool::RunPlay},
+    {"dds", "describe a DDS texture: format, size, mip levels", orv::tool::RunDds},
 };
 
 void PrintHelp() {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "persist/block_store.h"
+#include "platform/image/dds_writer.h"
 #include "platform/file_io.h"
 #include "platform/testing/temp_dir.h"
 
@@ -130,3 +131,16 @@ TEST_F(OrvtoolBlocks, HelpAndVersion) {
 }
 
 }  // namespace
+
+TEST_F(OrvtoolBlocks, DescribesDdsTexturesAndNamesBadOnes) {
+    const std::vector<std::vector<uint8_t>> levels = {Bytes(32), Bytes(8), Bytes(8)};
+    ASSERT_TRUE(orv::platform::WriteWholeFile(Path("t.dds"), orv::image::WriteDds(orv::gfx::Format::Dxt1, 8, 8, levels)));
+    const Outcome ok = Orvtool("dds " + Path("t.dds"), dir_);
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(ok.out, "{\"format\": \"DXT1\", \"width\": 8, \"height\": 8, \"levels\": 3, \"faces\": 1, \"bytes\": 48}\n");
+    const Outcome bad = Orvtool("dds " + Path("project.P3"), dir_);
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("project.P3"), std::string::npos);
+    EXPECT_EQ(Orvtool("dds", dir_).exitCode, 2);
+    EXPECT_EQ(Orvtool("dds --help", dir_).exitCode, 0);
+}
