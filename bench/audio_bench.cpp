@@ -3,13 +3,12 @@
 // output's 1024-frame buffers, printed as a share of one core (the time taken over one second)
 // and as a ratio to mixing ready-made samples from memory, measured in the same run.
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
 #include "platform/audio_out/ffmpeg_decoder.h"
 #include "platform/audio_out/midi_decoder.h"
 #include "platform/audio_out/mixer.h"
@@ -102,52 +101,24 @@ void DecodeAndMix(benchmark::State& state, const std::string& format) {
 
 const char* const kFormats[] = {"memory", "wav", "mp3", "asf", "midi", "mod", "xm", "s3m"};
 
-// Prints each format's time per second of audio after the table.
-class ShareReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string key = run.run_name.function_name;
-            if (median || !medians_.contains(key)) seconds_[key] = run.GetAdjustedCPUTime() * 1e-3;
-            if (median) medians_.insert(key);
-        }
+// Prints each format's CPU time per second of audio after the table.
+void PrintShares(const orv::bench::RatioReporter& times) {
+    const double baseline = times.CpuTime("DecodeAndMix/memory") * 1e-3;
+    std::printf("\nshare of one core per second of audio (target: below 2%% for mp3 and modules)"
+                "\n  and ratio to mixing samples from memory\n");
+    for (const char* format : kFormats) {
+        const double s = times.CpuTime(std::string("DecodeAndMix/") + format) * 1e-3;
+        std::printf("  %-6s %7.3f%%  %8.1f\n", format, s * 100, baseline > 0 ? s / baseline : 0.0);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double baseline = seconds_["DecodeAndMix/memory"];
-        std::printf("\nshare of one core per second of audio (target: below 2%% for mp3 and modules)"
-                    "\n  and ratio to mixing samples from memory\n");
-        for (const char* format : kFormats) {
-            const double s = seconds_[std::string("DecodeAndMix/") + format];
-            std::printf("  %-6s %7.3f%%  %8.1f\n", format, s * 100, baseline > 0 ? s / baseline : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-    std::set<std::string> medians_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=3";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char reportAggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, reportAggregates});
-    argc = int(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     for (const char* format : kFormats)
         benchmark::RegisterBenchmark((std::string("DecodeAndMix/") + format).c_str(),
                                      [format](benchmark::State& s) { DecodeAndMix(s, format); })
             ->Unit(benchmark::kMillisecond);
-    ShareReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    orv::bench::RatioReporter reporter(PrintShares);
+    return orv::bench::RunWithRatios(argc, argv, reporter, 3);
 }

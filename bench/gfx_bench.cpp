@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "bench/ratio_reporter.h"
 #include "platform/gfx/gl_device.h"
 
 namespace {
@@ -295,44 +294,16 @@ void BareGlFrame(benchmark::State& state) {
     for (auto _ : state) scene.Frame();
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string key = run.run_name.function_name;
-            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(key);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double device = times_["DeviceFrame"], bare = times_["BareGlFrame"];
-        if (bare > 0) std::printf("\nratio of the device to the bare GL path (target: at most 1.30): %.3f\n", device / bare);
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
+void PrintRatio(const orv::bench::RatioReporter& times) {
+    const double device = times.Time("DeviceFrame"), bare = times.Time("BareGlFrame");
+    if (bare > 0) std::printf("\nratio of the device to the bare GL path (target: at most 1.30): %.3f\n", device / bare);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char reportAggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, reportAggregates});
-    argc = int(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("DeviceFrame", DeviceFrame)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BareGlFrame", BareGlFrame)->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    orv::bench::RatioReporter reporter(PrintRatio);
+    return orv::bench::RunWithRatios(argc, argv, reporter);
 }

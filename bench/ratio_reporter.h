@@ -29,7 +29,10 @@ public:
             if (run.run_type == Run::RT_Aggregate && !median) continue;
             std::string key = run.run_name.function_name;
             if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
-            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedRealTime();
+            if (median || !medians_.contains(key)) {
+                times_[key] = run.GetAdjustedRealTime();
+                cpuTimes_[key] = run.GetAdjustedCPUTime();
+            }
             if (median) medians_.insert(key);
         }
     }
@@ -44,17 +47,25 @@ public:
         return it == times_.end() ? 0.0 : it->second;
     }
 
+    // The same for the CPU time of the benchmark's thread.
+    double CpuTime(const std::string& name) const {
+        const auto it = cpuTimes_.find(name);
+        return it == cpuTimes_.end() ? 0.0 : it->second;
+    }
+
 private:
     Printer print_;
     std::map<std::string, double> times_;
+    std::map<std::string, double> cpuTimes_;
     std::set<std::string> medians_;
 };
 
 // Runs the registered benchmarks. Interleaved repetitions keep a busy machine from favouring one
 // side; flags given on the command line come later and win.
-inline int RunWithRatios(int argc, char** argv, RatioReporter& reporter) {
+inline int RunWithRatios(int argc, char** argv, RatioReporter& reporter, int repetitionCount = 5) {
     std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
+    std::string repetitionFlag = "--benchmark_repetitions=" + std::to_string(repetitionCount);
+    char* repetitions = repetitionFlag.data();
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     char reportAggregates[] = "--benchmark_report_aggregates_only=true";
     args.insert(args.begin() + 1, {repetitions, interleave, reportAggregates});
