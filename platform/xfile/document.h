@@ -105,7 +105,7 @@ struct Limits {
     static constexpr size_t kMaxNameLength = 1024;
     static constexpr size_t kMaxStringLength = 65536;
     static constexpr int kMaxDepth = 64;
-    static constexpr size_t kMaxDecompressedSize = size_t(512) << 20;
+    static constexpr size_t kMaxDecompressedSize = size_t(128) << 20;
 };
 
 // A parsed .X file: header, templates and the top-level data objects in file order. Moves keep

@@ -15,5 +15,6 @@ struct Command {
 };
 
 int RunBlocks(std::span<const std::string_view> args);
+int RunXInfo(std::span<const std::string_view> args);
 
 }  // namespace orv::tool

@@ -12,6 +12,7 @@ using orv::tool::Command;
 
 constexpr Command kCommands[] = {
     {"blocks", "list the blocks of a block store file, or print one block", orv::tool::RunBlocks},
+    {"xinfo", "show the frames, meshes and animation sets of a .X model as JSON", orv::tool::RunXInfo},
 };
 
 void PrintHelp() {

@@ -124,3 +124,39 @@ TEST_F(OrvtoolBlocks, HelpAndVersion) {
 }
 
 }  // namespace
+
+fs::path TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "orvtool-xinfo-XXXXXX").string();
+    return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::temp_directory_path();
+}
+
+TEST(OrvtoolXInfo, PrintsFramesMeshesAndAnimationSets) {
+    const fs::path dir = TempFolder();
+    const Outcome run = Orvtool("xinfo " + std::string(ORV_MEDIA_DIR) + "/hierarchy_bzip.x", dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{\"frames\": [{\"name\": \"Root\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1], "
+              "\"meshes\": [{\"name\": \"RootMesh\", \"vertices\": 24, \"faces\": 12, \"subsets\": 1, \"fvf\": 18, "
+              "\"materials\": [{\"name\": \"\", \"texture\": \"\"}], \"skinned\": true}], \"children\": [{\"name\": "
+              "\"Body\", \"matrix\": [2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1], \"meshes\": [], \"children\": "
+              "[{\"name\": \"Arm\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1], \"meshes\": "
+              "[{\"name\": \"ArmMesh\", \"vertices\": 4, \"faces\": 2, \"subsets\": 1, \"fvf\": 274, \"materials\": "
+              "[{\"name\": \"Shiny\", \"texture\": \"\"}], \"skinned\": false}], \"children\": []}, {\"name\": "
+              "\"Leg\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1], \"meshes\": [], \"children\": "
+              "[]}]}]}, {\"name\": \"Second\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], "
+              "\"meshes\": [], \"children\": []}], \"animationSets\": [{\"name\": \"Walk\", \"animations\": 2}]}\n");
+    fs::remove_all(dir);
+}
+
+TEST(OrvtoolXInfo, BadFilesAndUsage) {
+    const fs::path dir = TempFolder();
+    Outcome run = Orvtool("xinfo " + std::string(ORV_MEDIA_DIR) + "/checker.png", dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("checker.png: not a .X file"), std::string::npos) << run.err;
+    run = Orvtool("xinfo", dir);
+    EXPECT_EQ(run.exitCode, 2);
+    run = Orvtool("xinfo --help", dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("usage: orvtool xinfo FILE.x"), std::string::npos);
+    fs::remove_all(dir);
+}
