@@ -176,6 +176,13 @@ std::vector<uint32_t> Mesh::AttributeSort() {
     const uint32_t faces = FaceCount();
     std::vector<uint32_t> remap(faces);
     std::iota(remap.begin(), remap.end(), 0u);
+    if (!std::is_sorted(attributes_.begin(), attributes_.end())) Reorder(remap);
+    BuildAttributeTable();
+    return remap;
+}
+
+void Mesh::Reorder(std::vector<uint32_t>& remap) {
+    const uint32_t faces = FaceCount();
     std::stable_sort(remap.begin(), remap.end(),
                      [&](uint32_t a, uint32_t b) { return attributes_[a] < attributes_[b]; });
     std::vector<uint32_t> indices(indices_.size());
@@ -186,7 +193,10 @@ std::vector<uint32_t> Mesh::AttributeSort() {
     }
     indices_ = std::move(indices);
     attributes_ = std::move(attributes);
+}
 
+void Mesh::BuildAttributeTable() {
+    const uint32_t faces = FaceCount();
     attributeTable_.clear();
     for (uint32_t f = 0; f < faces;) {
         AttributeRange range;
@@ -204,7 +214,6 @@ std::vector<uint32_t> Mesh::AttributeSort() {
         range.vertexCount = high - low + 1;
         attributeTable_.push_back(range);
     }
-    return remap;
 }
 
 AttributeRange Mesh::Subset(uint32_t attribId) const {

@@ -93,6 +93,9 @@ public:
     AttributeRange Subset(uint32_t attribId) const;
 
 private:
+    void Reorder(std::vector<uint32_t>& remap);
+    void BuildAttributeTable();
+
     uint32_t format_ = 0;
     VertexLayout layout_;
     uint32_t vertexCount_ = 0;

@@ -79,6 +79,16 @@ std::string Describe(const DataObject& object) {
 
 bool IsInteger(MemberType type) { return type != MemberType::Struct && type != MemberType::Float && type != MemberType::Double && type != MemberType::String; }
 
+bool KindFits(MemberType type, Value::Kind kind) {
+    if (type == MemberType::String) return kind == Value::Kind::String;
+    if (IsInteger(type)) return kind == Value::Kind::Integer;
+    return kind != Value::Kind::String;
+}
+
+const char* Wanted(MemberType type) {
+    return type == MemberType::String ? "a string" : IsInteger(type) ? "an integer" : "a number";
+}
+
 class Walker {
 public:
     Walker(const DataObject& object, const TemplateSet& templates, LayoutVisitor* visitor)
@@ -101,67 +111,122 @@ private:
         return false;
     }
 
+    size_t Left() const { return object_.values.size() - pos_; }
+
+    // The member types of one element of `t` when it holds only single values (no arrays), in
+    // order; false when it has arrays or unknown templates.
+    bool Flatten(const Template& t, std::vector<MemberType>& out, int depth) const {
+        if (depth > kMaxTemplateDepth) return false;
+        for (const TemplateMember& m : t.members) {
+            if (!m.dims.empty()) return false;
+            if (m.type != MemberType::Struct) {
+                out.push_back(m.type);
+                continue;
+            }
+            const Template* sub = templates_.Find(m.typeName);
+            if (!sub || !Flatten(*sub, out, depth + 1)) return false;
+        }
+        return true;
+    }
+
     bool Struct(const Template& t, int depth) {
         if (depth > kMaxTemplateDepth) return Fail("template " + t.name + " nests too deeply");
-        // Integer members seen so far, which later array sizes may name; reused per depth.
+        // Values of the integer members, which later array sizes may name; reused per depth.
         if (scopes_.size() <= size_t(depth)) scopes_.resize(size_t(depth) + 1);
-        scopes_[size_t(depth)].clear();
-        for (const TemplateMember& m : t.members) {
+        scopes_[size_t(depth)].assign(t.members.size(), -1.0);
+        for (size_t index = 0; index < t.members.size(); ++index) {
+            const TemplateMember& m = t.members[index];
             if (depth == 0) offsets.emplace_back(m.name, pos_);
+            const Template* sub = nullptr;
+            if (m.type == MemberType::Struct) {
+                sub = templates_.Find(m.typeName);
+                if (!sub) return Fail("member '" + m.name + "': unknown template " + m.typeName);
+            }
             if (m.dims.empty()) {
                 const size_t at = pos_;
-                if (!Element(m, depth)) return false;
-                if (IsInteger(m.type)) scopes_[size_t(depth)].emplace_back(m.name, object_.values[at].number);
-            } else {
-                uint64_t count = 1;
-                for (const Dimension& d : m.dims) {
-                    uint64_t n = d.fixed;
-                    if (!d.member.empty()) {
-                        auto& scope = scopes_[size_t(depth)];
-                        auto it = std::find_if(scope.begin(), scope.end(), [&](auto& s) { return s.first == d.member; });
-                        if (it == scope.end())
-                            return Fail("member '" + m.name + "': array size '" + d.member + "' is not an earlier integer member");
-                        if (it->second < 0) return Fail("member '" + m.name + "': negative array size");
-                        n = uint64_t(it->second);
-                    }
-                    count *= n;
-                    if (count > object_.values.size() - pos_ && count > 0 && !EmptyStruct(m))
-                        return Fail("member '" + m.name + "': " + std::to_string(count) + " elements, but only " +
-                                    std::to_string(object_.values.size() - pos_) + " values left");
-                }
-                for (uint64_t i = 0; i < count; ++i) {
-                    const size_t before = pos_;
-                    if (!Element(m, depth)) return false;
-                    if (pos_ == before) break;  // elements without values
-                    if (i + 1 < count && visitor_) visitor_->OnElementEnd();
-                }
+                if (!Element(m, sub, depth)) return false;
+                if (IsInteger(m.type)) scopes_[size_t(depth)][index] = object_.values[at].number;
+            } else if (!Array(m, sub, depth)) {
+                return false;
             }
             if (visitor_) visitor_->OnMemberEnd();
         }
         return true;
     }
 
-    bool EmptyStruct(const TemplateMember& m) const {
-        if (m.type != MemberType::Struct) return false;
-        const Template* t = templates_.Find(m.typeName);
-        return t && t->members.empty();
+    bool Array(const TemplateMember& m, const Template* sub, int depth) {
+        uint64_t count = 1;
+        for (const Dimension& d : m.dims) {
+            uint64_t n = d.fixed;
+            if (!d.member.empty()) {
+                const auto& scope = scopes_[size_t(depth)];
+                if (d.memberIndex < 0 || size_t(d.memberIndex) >= scope.size() || scope[size_t(d.memberIndex)] < 0)
+                    return Fail("member '" + m.name + "': array size '" + d.member + "' is not an earlier integer member");
+                n = uint64_t(scope[size_t(d.memberIndex)]);
+            }
+            count *= n;
+            if (count > Left() && (!sub || !sub->members.empty()))
+                return Fail("member '" + m.name + "': " + std::to_string(count) + " elements, but only " +
+                            std::to_string(Left()) + " values left");
+        }
+        if (!visitor_) {
+            // Elements of single values are checked in one sweep.
+            if (!sub) return Sweep(m, &m.type, 1, count);
+            const std::vector<MemberType>& flat = FlatLayout(*sub, depth);
+            if (!flat.empty()) return Sweep(m, flat.data(), flat.size(), count);
+        }
+        for (uint64_t i = 0; i < count; ++i) {
+            const size_t before = pos_;
+            if (!Element(m, sub, depth)) return false;
+            if (pos_ == before) break;  // elements without values
+            if (i + 1 < count && visitor_) visitor_->OnElementEnd();
+        }
+        return true;
     }
 
-    bool Element(const TemplateMember& m, int depth) {
-        if (m.type == MemberType::Struct) {
-            const Template* sub = templates_.Find(m.typeName);
-            if (!sub) return Fail("member '" + m.name + "': unknown template " + m.typeName);
-            return Struct(*sub, depth + 1);
+    // The flattened member types of `t` (empty when it has arrays), computed once per walk.
+    const std::vector<MemberType>& FlatLayout(const Template& t, int depth) {
+        for (const auto& [known, flat] : flatCache_)
+            if (known == &t) return flat;
+        std::vector<MemberType> flat;
+        if (!Flatten(t, flat, depth + 1)) flat.clear();
+        flatCache_.emplace_back(&t, std::move(flat));
+        return flatCache_.back().second;
+    }
+
+    bool Sweep(const TemplateMember& m, const MemberType* types, size_t perElement, uint64_t count) {
+        if (count * perElement > Left())
+            return Fail("member '" + m.name + "': " + std::to_string(count) + " elements, but only " +
+                        std::to_string(Left()) + " values left");
+        const Value* begin = object_.values.data() + pos_;
+        const Value* end = begin + count * perElement;
+        // Runs of one kind of member (vectors, index lists) take a quick scan first.
+        const bool allNumbers = std::all_of(types, types + perElement, [](MemberType t) { return t == MemberType::Float || t == MemberType::Double; });
+        const bool allIntegers = std::all_of(types, types + perElement, IsInteger);
+        bool fits = false;
+        if (allNumbers) {
+            fits = std::none_of(begin, end, [](const Value& v) { return v.kind == Value::Kind::String; });
+        } else if (allIntegers) {
+            fits = std::all_of(begin, end, [](const Value& v) { return v.kind == Value::Kind::Integer; });
         }
+        if (!fits) {
+            const Value* v = begin;
+            for (uint64_t i = 0; i < count; ++i)
+                for (size_t k = 0; k < perElement; ++k, ++v)
+                    if (!KindFits(types[k], v->kind))
+                        return Fail("member '" + m.name + "': value " + std::to_string(size_t(v - object_.values.data()) + 1) +
+                                    " is not " + Wanted(types[k]));
+        }
+        pos_ += size_t(count * perElement);
+        return true;
+    }
+
+    bool Element(const TemplateMember& m, const Template* sub, int depth) {
+        if (sub) return Struct(*sub, depth + 1);
         if (pos_ >= object_.values.size()) return Fail("member '" + m.name + "': too few values");
         const Value& v = object_.values[pos_];
-        const bool ok = m.type == MemberType::String ? v.kind == Value::Kind::String
-                        : IsInteger(m.type)          ? v.kind == Value::Kind::Integer
-                                                     : v.kind != Value::Kind::String;
-        if (!ok) {
-            const char* wanted = m.type == MemberType::String ? "a string" : IsInteger(m.type) ? "an integer" : "a number";
-            return Fail("member '" + m.name + "': value " + std::to_string(pos_ + 1) + " is not " + wanted);
-        }
+        if (!KindFits(m.type, v.kind))
+            return Fail("member '" + m.name + "': value " + std::to_string(pos_ + 1) + " is not " + Wanted(m.type));
         if (visitor_) visitor_->OnValue(pos_);
         ++pos_;
         return true;
@@ -170,7 +235,8 @@ private:
     const DataObject& object_;
     const TemplateSet& templates_;
     LayoutVisitor* visitor_;
-    std::vector<std::vector<std::pair<std::string_view, double>>> scopes_;
+    std::vector<std::vector<double>> scopes_;
+    std::vector<std::pair<const Template*, std::vector<MemberType>>> flatCache_;
     size_t pos_ = 0;
     std::string error_;
 };

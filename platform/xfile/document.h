@@ -33,7 +33,8 @@ enum class MemberType : uint8_t { Struct, Word, DWord, Float, Double, Char, UCha
 // An array dimension: a fixed count, or the value of an earlier member of the same template.
 struct Dimension {
     uint32_t fixed = 0;
-    std::string member;  // empty for a fixed count
+    std::string member;        // empty for a fixed count
+    int32_t memberIndex = -1;  // position of `member` in the template, set when it is declared
 };
 
 struct TemplateMember {
@@ -69,12 +70,13 @@ private:
 };
 
 // One data value: every number is held as a double (exact for all 32-bit integers and floats);
-// a string's text lives in the owning object's `strings`.
+// a string's text lives in the owning object's `strings`. A plain aggregate, so that large value
+// arrays are allocated without a per-element constructor: initialize it with braces.
 struct Value {
     enum class Kind : uint8_t { Integer, Float, String };
-    double number = 0.0;
-    uint32_t text = 0;
-    Kind kind = Kind::Integer;
+    double number;
+    uint32_t text;
+    Kind kind;
 };
 
 // A data object: an instance of a template, with its values in member order (arrays expanded,

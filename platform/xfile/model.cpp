@@ -10,6 +10,9 @@
 namespace orv::xfile {
 namespace {
 
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float) && sizeof(glm::vec2) == 2 * sizeof(float),
+              "vectors are read as packed floats");
+
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
@@ -68,6 +71,29 @@ public:
             return 0;
         }
         return n;
+    }
+
+    // `n` numbers as floats, or `n` non-negative integers, read in one sweep.
+    void ReadFloats(float* out, size_t n, const char* what) {
+        if (!ok()) return;
+        if (n > Remaining()) return Fail(std::string("too few values: ") + what + " is missing");
+        const Value* v = object_.values.data() + pos_;
+        for (size_t i = 0; i < n; ++i) {
+            if (v[i].kind == Value::Kind::String) return Fail(std::string(what) + " is not a number");
+            out[i] = float(v[i].number);
+        }
+        pos_ += n;
+    }
+    void ReadUInts(uint32_t* out, size_t n, const char* what) {
+        if (!ok()) return;
+        if (n > Remaining()) return Fail(std::string("too few values: ") + what + " is missing");
+        const Value* v = object_.values.data() + pos_;
+        for (size_t i = 0; i < n; ++i) {
+            if (v[i].kind != Value::Kind::Integer || v[i].number < 0 || v[i].number > 4294967295.0)
+                return Fail(std::string(what) + " is not a non-negative integer");
+            out[i] = uint32_t(v[i].number);
+        }
+        pos_ += n;
     }
 
     Matrix ReadMatrix(const char* what) {
@@ -151,7 +177,7 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
     Cursor c(object);
     const uint32_t vertexCount = c.Count("nVertices", 3);
     std::vector<glm::vec3> positions(vertexCount);
-    for (glm::vec3& p : positions) p = {c.Float("vertex"), c.Float("vertex"), c.Float("vertex")};
+    c.ReadFloats(reinterpret_cast<float*>(positions.data()), size_t(vertexCount) * 3, "vertices");
     const uint32_t faceCount = c.Count("nFaces", 1);
     std::vector<Polygon> polygons(faceCount);
     std::vector<uint32_t> corners;
@@ -161,11 +187,13 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
         const uint32_t n = c.Count("nFaceVertexIndices", 1);
         if (c.ok() && n < 3) c.Fail("face " + std::to_string(f) + " has fewer than 3 vertices");
         polygons[f] = {uint32_t(corners.size()), n};
+        if (!c.ok()) break;
+        corners.resize(corners.size() + n);
+        c.ReadUInts(&corners[polygons[f].first], n, "faceVertexIndices");
         for (uint32_t k = 0; k < n && c.ok(); ++k) {
-            const uint32_t index = c.Int("faceVertexIndices");
-            if (c.ok() && index >= vertexCount)
+            const uint32_t index = corners[polygons[f].first + k];
+            if (index >= vertexCount)
                 c.Fail("face " + std::to_string(f) + " uses vertex " + std::to_string(index) + " of " + std::to_string(vertexCount));
-            corners.push_back(index);
         }
         triangleCount += n >= 3 ? n - 2 : 0;
     }
@@ -189,7 +217,7 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
             hasNormals = true;
             const uint32_t n = cc.Count("nNormals", 3);
             normals.resize(n);
-            for (glm::vec3& v : normals) v = {cc.Float("normal"), cc.Float("normal"), cc.Float("normal")};
+            cc.ReadFloats(reinterpret_cast<float*>(normals.data()), size_t(n) * 3, "normals");
             const uint32_t faces = cc.Count("nFaceNormals", 1);
             if (cc.ok() && faces != faceCount)
                 cc.Fail(std::to_string(faces) + " face normals for " + std::to_string(faceCount) + " faces");
@@ -199,11 +227,14 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
                 if (cc.ok() && count != polygons[f].count)
                     cc.Fail("face " + std::to_string(f) + " has " + std::to_string(polygons[f].count) + " vertices but " +
                             std::to_string(count) + " normals");
+                if (!cc.ok()) break;
+                const size_t first = normalCorners.size();
+                normalCorners.resize(first + count);
+                cc.ReadUInts(&normalCorners[first], count, "faceVertexIndices");
                 for (uint32_t k = 0; k < count && cc.ok(); ++k) {
-                    const uint32_t index = cc.Int("faceVertexIndices");
-                    if (cc.ok() && index >= n)
+                    const uint32_t index = normalCorners[first + k];
+                    if (index >= n)
                         cc.Fail("face " + std::to_string(f) + " uses normal " + std::to_string(index) + " of " + std::to_string(n));
-                    normalCorners.push_back(index);
                 }
             }
         } else if (kind == "MeshTextureCoords") {
@@ -212,7 +243,7 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
             if (cc.ok() && n < vertexCount)
                 cc.Fail(std::to_string(n) + " texture coordinates for " + std::to_string(vertexCount) + " vertices");
             texCoords.resize(cc.ok() ? n : 0);
-            for (glm::vec2& t : texCoords) t = {cc.Float("u"), cc.Float("v")};
+            cc.ReadFloats(reinterpret_cast<float*>(texCoords.data()), texCoords.size() * 2, "textureCoords");
         } else if (kind == "MeshVertexColors") {
             hasColours = true;
             colours.assign(vertexCount, 0xffffffffu);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <zlib.h>
 
@@ -127,6 +128,34 @@ public:
 
     std::string Where() const { return "line " + std::to_string(line_); }
     const std::string& Error() const { return error_; }
+
+    // The fast path through data: skips separators and reads the next number into `out`. Returns
+    // false, consuming only blanks and separators, when the next token is anything else.
+    bool NextNumber(Value& out) {
+        for (;;) {
+            while (p_ < e_ && (uint8_t(*p_) <= ' ' || *p_ == ',' || *p_ == ';')) {
+                if (*p_ == '\n') ++line_;
+                ++p_;
+            }
+            if (p_ < e_ && (*p_ == '#' || (*p_ == '/' && p_ + 1 < e_ && p_[1] == '/'))) {
+                while (p_ < e_ && *p_ != '\n') ++p_;
+                continue;
+            }
+            break;
+        }
+        if (p_ == e_) return false;
+        const char c = *p_;
+        if (!(unsigned(c - '0') < 10 || c == '-' || c == '+' || c == '.')) return false;
+        const char* b = p_;
+        const char* e = p_;
+        while (e < e_ && !kDelimiter[uint8_t(*e)]) ++e;
+        bool isFloat = false;
+        if (!ParseNumber(b, e, out.number, isFloat)) return false;
+        out.kind = isFloat ? Value::Kind::Float : Value::Kind::Integer;
+        out.text = 0;
+        p_ = e;
+        return true;
+    }
 
     Token Next() {
         Token t;
@@ -317,6 +346,31 @@ public:
         return Bad("unknown token " + std::to_string(code));
     }
 
+    // The number of values in the run of list, integer, string and separator tokens that starts
+    // at the current position (payloads are skipped, not read), capped by what the data can hold.
+    size_t CountValuesAhead() const {
+        size_t pos = pos_, values = 0;
+        while (bytes_.size() - pos >= 2) {
+            const uint16_t code = uint16_t(bytes_[pos] | bytes_[pos + 1] << 8);
+            pos += 2;
+            if (code == 19 || code == 20 || code == 0) continue;
+            if (code == 3) {
+                if (bytes_.size() - pos < 4) break;
+                pos += 4;
+                ++values;
+                continue;
+            }
+            if ((code != 2 && code != 6 && code != 7) || bytes_.size() - pos < 4) break;
+            const uint32_t count = LoadU32(&bytes_[pos]);
+            pos += 4;
+            const uint64_t size = code == 2 ? count : uint64_t(count) * (code == 6 ? 4 : floatSize_);
+            if (size > bytes_.size() - pos) break;
+            pos += size_t(size);
+            values += code == 2 ? 1 : count;
+        }
+        return values;
+    }
+
 private:
     bool Have(size_t n) const { return n <= bytes_.size() - pos_; }
 
@@ -345,6 +399,33 @@ private:
 };
 
 // ---- parser -------------------------------------------------------------------------------
+
+// Adds `count` values at the end (growing geometrically, so many short lists stay linear) and
+// returns the first of them.
+Value* Extend(std::vector<Value>& values, size_t count) {
+    const size_t at = values.size();
+    if (values.capacity() < at + count) values.reserve(std::max(at + count, values.capacity() * 2));
+    values.resize(at + count);
+    return values.data() + at;
+}
+
+void AppendInts(std::vector<Value>& values, const uint8_t* list, uint32_t count) {
+    Value* out = Extend(values, count);
+    for (uint32_t i = 0; i < count; ++i) out[i] = {double(LoadU32(list + size_t(i) * 4)), 0, Value::Kind::Integer};
+}
+
+void AppendFloats(std::vector<Value>& values, const uint8_t* list, uint32_t count, uint32_t elementSize) {
+    Value* out = Extend(values, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        double d;
+        if (elementSize == 8) {
+            std::memcpy(&d, list + size_t(i) * 8, 8);
+        } else {
+            d = platform::LoadF32(list + size_t(i) * 4);
+        }
+        out[i] = {d, 0, Value::Kind::Float};
+    }
+}
 
 template <class Lexer>
 class Parser {
@@ -420,7 +501,12 @@ private:
             t = Next();
         }
         if (t.kind != Tok::OBrace) return t.kind == Tok::Bad ? false : Fail("expected '{' after " + std::string(templateName) + ", found " + Describe(t));
+        if constexpr (std::is_same_v<Lexer, BinaryLexer>) object.values.reserve(lexer_.CountValuesAhead());
         for (;;) {
+            if constexpr (std::is_same_v<Lexer, TextLexer>) {
+                Value v;
+                while (lexer_.NextNumber(v)) object.values.push_back(v);
+            }
             t = Next();
             switch (t.kind) {
             case Tok::Integer:
@@ -428,21 +514,10 @@ private:
                 object.values.push_back({t.number, 0, t.kind == Tok::Integer ? Value::Kind::Integer : Value::Kind::Float});
                 break;
             case Tok::IntList:
-                object.values.reserve(object.values.size() + t.count);
-                for (uint32_t i = 0; i < t.count; ++i)
-                    object.values.push_back({double(LoadU32(t.list + size_t(i) * 4)), 0, Value::Kind::Integer});
+                AppendInts(object.values, t.list, t.count);
                 break;
             case Tok::FloatList:
-                object.values.reserve(object.values.size() + t.count);
-                for (uint32_t i = 0; i < t.count; ++i) {
-                    double d;
-                    if (t.elementSize == 8) {
-                        std::memcpy(&d, t.list + size_t(i) * 8, 8);
-                    } else {
-                        d = platform::LoadF32(t.list + size_t(i) * 4);
-                    }
-                    object.values.push_back({d, 0, Value::Kind::Float});
-                }
+                AppendFloats(object.values, t.list, t.count, t.elementSize);
                 break;
             case Tok::String:
                 object.values.push_back({0.0, uint32_t(object.strings.size()), Value::Kind::String});
@@ -539,6 +614,14 @@ private:
                     d.fixed = LoadU32(t.list);
                 } else if (t.kind == Tok::Name) {
                     d.member = t.text;
+                    for (size_t i = 0; i < decl.members.size(); ++i)
+                        if (decl.members[i].name == d.member && decl.members[i].dims.empty() &&
+                            decl.members[i].type != MemberType::Struct && decl.members[i].type != MemberType::Float &&
+                            decl.members[i].type != MemberType::Double && decl.members[i].type != MemberType::String)
+                            d.memberIndex = int32_t(i);
+                    if (d.memberIndex < 0)
+                        return Fail("array size '" + d.member + "' of member '" + member.name + "' in template " + decl.name +
+                                    " is not an earlier integer member");
                 } else {
                     return Fail("bad array size of member '" + member.name + "' in template " + decl.name);
                 }
