@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/file_io.h"
@@ -241,29 +242,37 @@ private:
     std::string error_;
 };
 
+// A GUID as 16 bytes, for lookups.
+std::string GuidKey(const Guid& g) {
+    std::string key(16, '\0');
+    std::memcpy(key.data(), &g.data1, 4);
+    std::memcpy(key.data() + 4, &g.data2, 2);
+    std::memcpy(key.data() + 6, &g.data3, 2);
+    std::memcpy(key.data() + 8, g.data4, 8);
+    return key;
+}
+
+using GuidMap = std::unordered_map<std::string, const DataObject*>;
+
 void CollectNames(const std::vector<DataObject>& objects, std::unordered_map<std::string_view, const DataObject*>& names,
-                  std::vector<std::pair<Guid, const DataObject*>>& guids) {
+                  GuidMap& guids) {
     for (const DataObject& o : objects) {
         if (o.isReference) continue;
         if (!o.name.empty()) names.emplace(o.name, &o);
-        if (o.guid) guids.emplace_back(*o.guid, &o);
+        if (o.guid) guids.emplace(GuidKey(*o.guid), &o);
         CollectNames(o.children, names, guids);
     }
 }
 
 void Resolve(std::vector<DataObject>& objects, const std::unordered_map<std::string_view, const DataObject*>& names,
-             const std::vector<std::pair<Guid, const DataObject*>>& guids) {
+             const GuidMap& guids) {
     for (DataObject& o : objects) {
         if (o.isReference) {
             o.target = nullptr;
             if (!o.name.empty()) {
                 if (auto it = names.find(o.name); it != names.end()) o.target = it->second;
             } else if (o.guid) {
-                for (const auto& [g, target] : guids)
-                    if (g == *o.guid) {
-                        o.target = target;
-                        break;
-                    }
+                if (auto it = guids.find(GuidKey(*o.guid)); it != guids.end()) o.target = it->second;
             }
         } else {
             Resolve(o.children, names, guids);
@@ -296,7 +305,7 @@ std::optional<size_t> MemberOffset(const DataObject& object, const TemplateSet& 
 
 void Document::ResolveReferences() {
     std::unordered_map<std::string_view, const DataObject*> names;
-    std::vector<std::pair<Guid, const DataObject*>> guids;
+    GuidMap guids;
     CollectNames(objects, names, guids);
     Resolve(objects, names, guids);
 }

@@ -69,6 +69,7 @@ Pair First <AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE> {
   Unknown Thing { 7; "kept"; { Gold } }
   { Gold }
   { Missing }
+  { <AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE> }
 }
 )";
     auto doc = ParseDocument(Text(text), "pair.x");
@@ -99,7 +100,7 @@ Pair First <AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE> {
     EXPECT_EQ(first.String(first.values[5]), "two pairs");
     EXPECT_EQ(MemberOffset(first, doc->templates, "label"), 5u);
 
-    ASSERT_EQ(first.children.size(), 3u);
+    ASSERT_EQ(first.children.size(), 4u);
     const DataObject& unknown = first.children[0];
     EXPECT_EQ(unknown.templateName, "Unknown");
     EXPECT_EQ(unknown.values.size(), 2u);
@@ -108,6 +109,7 @@ Pair First <AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE> {
     EXPECT_TRUE(first.children[1].isReference);
     EXPECT_EQ(first.children[1].target, &doc->objects[0]);
     EXPECT_EQ(first.children[2].Resolve(), nullptr);  // dangling: kept, unresolved
+    EXPECT_EQ(first.children[3].Resolve(), &first);    // by GUID alone
 
     // Moving the document keeps the references pointing into it.
     Document moved = std::move(*doc);
