@@ -81,13 +81,14 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median) continue;
             const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedRealTime();
+            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedCPUTime();
             if (median) medians_.insert(key);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nassimp time / our time (target: at least 2 for text, more for binary)\n");
+        // CPU time: both sides run on one thread, and it keeps a busy machine's waits out.
+        std::printf("\nassimp CPU time / our CPU time (target: at least 2 for text, more for binary)\n");
         for (const char* form : {"0", "1"}) {
             const double ours = times_[std::string("Ours/") + form], assimp = times_[std::string("Assimp/") + form];
             if (ours > 0 && assimp > 0)

@@ -171,8 +171,10 @@ private:
                             std::to_string(Left()) + " values left");
         }
         if (!visitor_) {
-            // Elements of single values are checked in one sweep.
+            // Elements of single values are checked in one sweep; counted lists (a count, then
+            // that many values: mesh faces, float keys) in one loop.
             if (!sub) return Sweep(m, &m.type, 1, count);
+            if (IsCountedList(*sub)) return CountedLists(m, *sub, count);
             const std::vector<MemberType>& flat = FlatLayout(*sub, depth);
             if (!flat.empty()) return Sweep(m, flat.data(), flat.size(), count);
         }
@@ -193,6 +195,36 @@ private:
         if (!Flatten(t, flat, depth + 1)) flat.clear();
         flatCache_.emplace_back(&t, std::move(flat));
         return flatCache_.back().second;
+    }
+
+    static bool IsCountedList(const Template& t) {
+        if (t.members.size() != 2) return false;
+        const TemplateMember& a = t.members[0];
+        const TemplateMember& b = t.members[1];
+        return IsInteger(a.type) && a.dims.empty() && b.type != MemberType::Struct && b.dims.size() == 1 &&
+               b.dims[0].memberIndex == 0;
+    }
+
+    bool CountedLists(const TemplateMember& m, const Template& t, uint64_t count) {
+        const MemberType itemType = t.members[1].type;
+        const Value* values = object_.values.data();
+        const size_t size = object_.values.size();
+        for (uint64_t i = 0; i < count; ++i) {
+            if (pos_ >= size) return Fail("member '" + m.name + "': too few values");
+            if (values[pos_].kind != Value::Kind::Integer)
+                return Fail("member '" + m.name + "': value " + std::to_string(pos_ + 1) + " is not an integer");
+            const double n = values[pos_].number;
+            if (n < 0 || n > double(size - pos_ - 1))
+                return Fail("member '" + m.name + "': a list of " + std::to_string(int64_t(n)) + " values, but only " +
+                            std::to_string(size - pos_ - 1) + " values left");
+            ++pos_;
+            for (const Value* v = values + pos_, *end = v + size_t(n); v < end; ++v)
+                if (!KindFits(itemType, v->kind))
+                    return Fail("member '" + m.name + "': value " + std::to_string(size_t(v - values) + 1) + " is not " +
+                                Wanted(itemType));
+            pos_ += size_t(n);
+        }
+        return true;
     }
 
     bool Sweep(const TemplateMember& m, const MemberType* types, size_t perElement, uint64_t count) {
