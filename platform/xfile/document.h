@@ -54,8 +54,9 @@ struct Template {
     std::vector<std::string> restrictions;  // template names, for Restricted
 };
 
-// The templates a file may use: the standard ones and those the file declares. A file may not
-// redeclare a standard template with another layout; a redeclaration of the same name replaces it.
+// The templates a file may use: the standard ones and those the file declares. A declaration with
+// the name of a known template replaces it for the rest of the file (conversion still checks every
+// count against the values it reads, so a replaced standard layout cannot mislead it).
 class TemplateSet {
 public:
     // The standard templates of meshes, frames, materials, skins and animations.
