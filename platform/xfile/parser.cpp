@@ -128,6 +128,7 @@ public:
 
     std::string Where() const { return "line " + std::to_string(line_); }
     const std::string& Error() const { return error_; }
+    size_t BytesLeft() const { return size_t(e_ - p_); }
 
     // The fast path through data: skips separators and reads the next number into `out`. Returns
     // false, consuming only blanks and separators, when the next token is anything else.
@@ -430,8 +431,8 @@ void AppendFloats(std::vector<Value>& values, const uint8_t* list, uint32_t coun
 template <class Lexer>
 class Parser {
 public:
-    Parser(Lexer& lexer, const std::string& source, Document& document)
-        : lexer_(lexer), source_(source), doc_(document) {}
+    Parser(Lexer& lexer, const std::string& source, Document& document, size_t dataSize)
+        : lexer_(lexer), source_(source), doc_(document), reserveBudget_(4 * dataSize / sizeof(Value)) {}
 
     Status Run() {
         for (;;) {
@@ -505,7 +506,11 @@ private:
         for (;;) {
             if constexpr (std::is_same_v<Lexer, TextLexer>) {
                 Value v;
-                while (lexer_.NextNumber(v)) object.values.push_back(v);
+                while (lexer_.NextNumber(v)) {
+                    if (object.values.size() == object.values.capacity() && object.values.size() >= 65536)
+                        ReserveAhead(object.values);
+                    object.values.push_back(v);
+                }
             }
             t = Next();
             switch (t.kind) {
@@ -667,9 +672,23 @@ private:
         }
     }
 
+    // A long run of numbers in text is a big array: room for as many values as the rest of the
+    // text can hold at 8 characters a value saves growing it many times (and returning freed
+    // pages). What is reserved ahead comes from one budget for the whole document, four times the
+    // data's size, so the unused room stays within a fixed multiple of the input.
+    void ReserveAhead(std::vector<Value>& values) {
+        if constexpr (std::is_same_v<Lexer, TextLexer>) {
+            const size_t extra = std::min(lexer_.BytesLeft() / 8 + 1, reserveBudget_);
+            if (extra <= values.size()) return;  // doubling does as well
+            values.reserve(values.size() + extra);
+            reserveBudget_ -= extra;
+        }
+    }
+
     Lexer& lexer_;
     const std::string& source_;
     Document& doc_;
+    size_t reserveBudget_ = 0;  // in values
     std::string error_;
     std::string where_;
 };
@@ -756,11 +775,11 @@ Result<Document> Parse(std::span<const uint8_t> bytes, const std::string& source
     Status status;
     if (doc.format == Document::Format::Text) {
         TextLexer lexer(data, start);
-        status = Parser<TextLexer>(lexer, source, doc).Run();
+        status = Parser<TextLexer>(lexer, source, doc, data.size()).Run();
     } else {
         const std::string where = doc.compressed ? source + " (decompressed)" : source;
         BinaryLexer lexer(data, start, floatBits, offsetBase);
-        status = Parser<BinaryLexer>(lexer, where, doc).Run();
+        status = Parser<BinaryLexer>(lexer, where, doc, data.size()).Run();
     }
     if (!status) return status.error();
     doc.ResolveReferences();
