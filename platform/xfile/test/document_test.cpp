@@ -132,6 +132,20 @@ TEST(Document, NumbersInTextFiles) {
     EXPECT_EQ(v[7].number, 1e-50);
 }
 
+TEST(Document, LongArraysInTextKeepEveryValue) {
+    // Long enough for the parser to reserve room ahead, with an object after it.
+    constexpr int kCount = 200000;
+    std::string text = "xof 0303txt 0032\nFloatKeys { " + std::to_string(kCount) + ";";
+    for (int i = 0; i < kCount; ++i) text += (i ? "," : " ") + std::to_string(i % 1000) + ".5";
+    text += "; }\nFloatKeys { 1; 7.0; }\n";
+    auto doc = ParseDocument(Text(text), "long.x");
+    ASSERT_TRUE(doc) << doc.error().message;
+    ASSERT_EQ(doc->objects.size(), 2u);
+    ASSERT_EQ(doc->objects[0].values.size(), size_t(kCount) + 1);
+    EXPECT_EQ(doc->objects[0].values[kCount].number, 999.5);
+    EXPECT_EQ(doc->objects[1].values[1].number, 7.0);
+}
+
 TEST(Document, BinaryTokensIn32And64BitFloats) {
     Binary b32;
     b32.Name("Mesh").Name("Tri").Token(kOBrace).Ints({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).Ints({1, 3, 0, 1, 2})
