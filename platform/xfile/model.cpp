@@ -22,6 +22,12 @@ std::string Describe(const DataObject& object) {
     return object.name.empty() ? object.templateName : object.templateName + " '" + object.name + "'";
 }
 
+// A polygon's corners: where they start in a corner array, and how many there are.
+struct Polygon {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
 // Reads an object's values in order, checking each against what is left and its kind. The first
 // problem is kept; later reads give zeros, so callers check ok() before loops that allocate.
 class Cursor {
@@ -73,7 +79,7 @@ public:
         return n;
     }
 
-    // `n` numbers as floats, or `n` non-negative integers, read in one sweep.
+    // `n` numbers as floats, read in one sweep.
     void ReadFloats(float* out, size_t n, const char* what) {
         if (!ok()) return;
         if (n > Remaining()) return Fail(std::string("too few values: ") + what + " is missing");
@@ -84,16 +90,35 @@ public:
         }
         pos_ += n;
     }
-    void ReadUInts(uint32_t* out, size_t n, const char* what) {
+    // `count` lists of a length and that many indices below `limit` (polygons): each list's place
+    // in `lists`, the indices appended to `items`. `item` names what the indices pick.
+    void ReadIndexLists(uint32_t count, uint32_t limit, std::vector<Polygon>& lists, std::vector<uint32_t>& items,
+                        const char* item) {
         if (!ok()) return;
-        if (n > Remaining()) return Fail(std::string("too few values: ") + what + " is missing");
-        const Value* v = object_.values.data() + pos_;
-        for (size_t i = 0; i < n; ++i) {
-            if (v[i].kind != Value::Kind::Integer || v[i].number < 0 || v[i].number > 4294967295.0)
-                return Fail(std::string(what) + " is not a non-negative integer");
-            out[i] = uint32_t(v[i].number);
+        const Value* v = object_.values.data();
+        const size_t size = object_.values.size();
+        size_t pos = pos_;
+        lists.resize(count);
+        for (uint32_t f = 0; f < count; ++f) {
+            if (pos >= size) return Fail("too few values: nFaceVertexIndices is missing");
+            const Value& length = v[pos++];
+            if (length.kind != Value::Kind::Integer || length.number < 0)
+                return Fail("nFaceVertexIndices is not a non-negative integer");
+            if (length.number > double(size - pos))
+                return Fail("nFaceVertexIndices is " + std::to_string(uint64_t(length.number)) + ", but only " +
+                            std::to_string(size - pos) + " values follow");
+            const uint32_t n = uint32_t(length.number);
+            lists[f] = {uint32_t(items.size()), n};
+            for (const Value* i = v + pos, *end = i + n; i < end; ++i) {
+                if (i->kind != Value::Kind::Integer || i->number < 0) return Fail("faceVertexIndices is not a non-negative integer");
+                if (!(i->number < double(limit)))
+                    return Fail("face " + std::to_string(f) + " uses " + item + " " + std::to_string(uint64_t(i->number)) +
+                                " of " + std::to_string(limit));
+                items.push_back(uint32_t(i->number));
+            }
+            pos += n;
         }
-        pos_ += n;
+        pos_ = pos;
     }
 
     Matrix ReadMatrix(const char* what) {
@@ -152,12 +177,6 @@ Result<Material> ConvertMaterial(const DataObject& object, const std::string& so
     return m;
 }
 
-// Corners of a polygon: its position indices and, with normals, its normal indices.
-struct Polygon {
-    uint32_t first = 0;  // into the corner arrays
-    uint32_t count = 0;
-};
-
 }  // namespace
 
 Matrix Multiply(const Matrix& a, const Matrix& b) {
@@ -179,23 +198,14 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
     std::vector<glm::vec3> positions(vertexCount);
     c.ReadFloats(reinterpret_cast<float*>(positions.data()), size_t(vertexCount) * 3, "vertices");
     const uint32_t faceCount = c.Count("nFaces", 1);
-    std::vector<Polygon> polygons(faceCount);
+    std::vector<Polygon> polygons;
     std::vector<uint32_t> corners;
     corners.reserve(std::min<size_t>(c.Remaining(), size_t(faceCount) * 3));
     uint64_t triangleCount = 0;
+    c.ReadIndexLists(faceCount, vertexCount, polygons, corners, "vertex");
     for (uint32_t f = 0; f < faceCount && c.ok(); ++f) {
-        const uint32_t n = c.Count("nFaceVertexIndices", 1);
-        if (c.ok() && n < 3) c.Fail("face " + std::to_string(f) + " has fewer than 3 vertices");
-        polygons[f] = {uint32_t(corners.size()), n};
-        if (!c.ok()) break;
-        corners.resize(corners.size() + n);
-        c.ReadUInts(&corners[polygons[f].first], n, "faceVertexIndices");
-        for (uint32_t k = 0; k < n && c.ok(); ++k) {
-            const uint32_t index = corners[polygons[f].first + k];
-            if (index >= vertexCount)
-                c.Fail("face " + std::to_string(f) + " uses vertex " + std::to_string(index) + " of " + std::to_string(vertexCount));
-        }
-        triangleCount += n >= 3 ? n - 2 : 0;
+        if (polygons[f].count < 3) c.Fail("face " + std::to_string(f) + " has fewer than 3 vertices");
+        triangleCount += polygons[f].count - 2;
     }
     if (!c.ok()) return ObjectError(source, object, c.error());
     if (triangleCount > mesh::Mesh::kMaxFaces) return ObjectError(source, object, "too many faces");
@@ -222,21 +232,12 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
             if (cc.ok() && faces != faceCount)
                 cc.Fail(std::to_string(faces) + " face normals for " + std::to_string(faceCount) + " faces");
             normalCorners.reserve(corners.size());
-            for (uint32_t f = 0; f < faces && cc.ok(); ++f) {
-                const uint32_t count = cc.Count("nFaceVertexIndices", 1);
-                if (cc.ok() && count != polygons[f].count)
+            std::vector<Polygon> normalPolygons;
+            if (cc.ok()) cc.ReadIndexLists(faces, n, normalPolygons, normalCorners, "normal");
+            for (uint32_t f = 0; f < faces && cc.ok(); ++f)
+                if (normalPolygons[f].count != polygons[f].count)
                     cc.Fail("face " + std::to_string(f) + " has " + std::to_string(polygons[f].count) + " vertices but " +
-                            std::to_string(count) + " normals");
-                if (!cc.ok()) break;
-                const size_t first = normalCorners.size();
-                normalCorners.resize(first + count);
-                cc.ReadUInts(&normalCorners[first], count, "faceVertexIndices");
-                for (uint32_t k = 0; k < count && cc.ok(); ++k) {
-                    const uint32_t index = normalCorners[first + k];
-                    if (index >= n)
-                        cc.Fail("face " + std::to_string(f) + " uses normal " + std::to_string(index) + " of " + std::to_string(n));
-                }
-            }
+                            std::to_string(normalPolygons[f].count) + " normals");
         } else if (kind == "MeshTextureCoords") {
             hasTexCoords = true;
             const uint32_t n = cc.Count("nTextureCoords", 2);
