@@ -385,7 +385,19 @@ class ModelBuilder {
 public:
     ModelBuilder(const std::string& source) : source_(source) {}
 
-    Status FrameFrom(const DataObject& object, Frame& frame, int depth) {
+    // Converts a mesh, counting its vertices and faces against a budget for the whole model: a
+    // mesh referenced from many frames is converted for each, and must not multiply without end.
+    Result<MeshObject> Mesh(const DataObject& object) {
+        auto mesh = ConvertMesh(object, source_);
+        if (!mesh) return mesh;
+        converted_ += uint64_t(mesh->mesh.VertexCount()) + mesh->mesh.FaceCount();
+        if (converted_ > kMaxModelElements)
+            return Error{source_ + ": the model's meshes hold more than " + std::to_string(kMaxModelElements) +
+                         " vertices and faces"};
+        return mesh;
+    }
+
+    Status FrameFrom(const DataObject& object, Frame& frame) {
         frame.name = object.name;
         for (const DataObject& childRef : object.children) {
             const DataObject* child = childRef.Resolve();
@@ -396,12 +408,12 @@ public:
                 frame.hasMatrix = true;
                 if (!c.ok()) return ObjectError(source_, *child, c.error());
             } else if (child->templateName == "Mesh") {
-                auto mesh = ConvertMesh(*child, source_);
+                auto mesh = Mesh(*child);
                 if (!mesh) return mesh.error();
                 frame.meshes.push_back(std::move(*mesh));
             } else if (child->templateName == "Frame" && !childRef.isReference) {
                 Frame sub;
-                if (auto s = FrameFrom(*child, sub, depth + 1); !s) return s;
+                if (auto s = FrameFrom(*child, sub); !s) return s;
                 frame.children.push_back(std::move(sub));
             }
         }
@@ -463,7 +475,10 @@ public:
     }
 
 private:
+    static constexpr uint64_t kMaxModelElements = uint64_t(1) << 26;
+
     const std::string& source_;
+    uint64_t converted_ = 0;
 };
 
 }  // namespace
@@ -475,10 +490,10 @@ Result<Model> ConvertModel(const Document& document, const std::string& source) 
         const std::string& kind = object.templateName;
         if (kind == "Frame") {
             Frame frame;
-            if (auto s = builder.FrameFrom(object, frame, 0); !s) return s.error();
+            if (auto s = builder.FrameFrom(object, frame); !s) return s.error();
             model.frames.push_back(std::move(frame));
         } else if (kind == "Mesh") {
-            auto mesh = ConvertMesh(object, source);
+            auto mesh = builder.Mesh(object);
             if (!mesh) return mesh.error();
             model.meshes.push_back(std::move(*mesh));
         } else if (kind == "AnimationSet") {
