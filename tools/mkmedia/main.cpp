@@ -9,6 +9,8 @@
 #include "persist/block_store.h"
 #include "platform/file_io.h"
 #include "platform/little_endian.h"
+#include "tools/mkmedia/models.h"
+#include "tools/mkmedia/textures.h"
 
 namespace {
 
@@ -19,7 +21,10 @@ constexpr const char* kUsage =
     "usage: mkmedia --out FOLDER\n"
     "\n"
     "Writes the generated stand-in media into FOLDER (created if missing):\n"
-    "  sample.store   a packed block store with nested records\n";
+    "  sample.store   a packed block store with nested records\n"
+    "  *.x            models: cube, quad, sphere, torus, hierarchy, the symbols camera, spot and\n"
+    "                 point; cube and hierarchy also as _bin, _bin64, _tzip and _bzip forms\n"
+    "  textures       checker (.bmp .jpg .tga .png .dds, _dxt1.dds), ground.png, fire00..fire12.bmp\n";
 
 std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -78,5 +83,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkmedia: %s: cannot create folder: %s\n", out.c_str(), ec.message().c_str());
         return 1;
     }
-    return Write(out / "sample.store", SampleStore().Pack()) ? 0 : 1;
+    // Each generator writes its files into the folder and reports the first failure.
+    using Generator = bool (*)(const fs::path&);
+    const Generator generators[] = {
+        [](const fs::path& folder) { return Write(folder / "sample.store", SampleStore().Pack()); },
+        orv::mkmedia::WriteModels,
+        orv::mkmedia::WriteTextures,
+    };
+    for (Generator generate : generators)
+        if (!generate(out)) return 1;
+    return 0;
 }

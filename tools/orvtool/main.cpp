@@ -14,6 +14,7 @@ constexpr Command kCommands[] = {
     {"blocks", "list the blocks of a block store file, or print one block", orv::tool::RunBlocks},
     {"play", "play a music file (MIDI, WAV, MP3, ASF or a tracker module)", orv::tool::RunPlay},
     {"dds", "describe a DDS texture: format, size, mip levels", orv::tool::RunDds},
+    {"xinfo", "show the frames, meshes and animation sets of a .X model as JSON", orv::tool::RunXInfo},
 };
 
 void PrintHelp() {

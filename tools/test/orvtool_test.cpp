@@ -130,8 +130,6 @@ TEST_F(OrvtoolBlocks, HelpAndVersion) {
     EXPECT_EQ(run.out.rfind("orvtool ", 0), 0u);
 }
 
-}  // namespace
-
 TEST_F(OrvtoolBlocks, DescribesDdsTexturesAndNamesBadOnes) {
     const std::vector<std::vector<uint8_t>> levels = {Bytes(32), Bytes(8), Bytes(8)};
     ASSERT_TRUE(orv::platform::WriteWholeFile(Path("t.dds"), orv::image::WriteDds(orv::gfx::Format::Dxt1, 8, 8, levels)));
@@ -144,3 +142,34 @@ TEST_F(OrvtoolBlocks, DescribesDdsTexturesAndNamesBadOnes) {
     EXPECT_EQ(Orvtool("dds", dir_).exitCode, 2);
     EXPECT_EQ(Orvtool("dds --help", dir_).exitCode, 0);
 }
+
+TEST(OrvtoolXInfo, PrintsFramesMeshesAndAnimationSets) {
+    const orv::testing::TempDir dir;
+    const Outcome run = Orvtool("xinfo " + std::string(ORV_MEDIA_DIR) + "/hierarchy_bzip.x", dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{\"frames\": [{\"name\": \"Root\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1], "
+              "\"meshes\": [{\"name\": \"RootMesh\", \"vertices\": 24, \"faces\": 12, \"subsets\": 1, \"fvf\": 18, "
+              "\"materials\": [{\"name\": \"\", \"texture\": \"\"}], \"skinned\": true}], \"children\": [{\"name\": "
+              "\"Body\", \"matrix\": [2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1], \"meshes\": [], \"children\": "
+              "[{\"name\": \"Arm\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1], \"meshes\": "
+              "[{\"name\": \"ArmMesh\", \"vertices\": 4, \"faces\": 2, \"subsets\": 1, \"fvf\": 274, \"materials\": "
+              "[{\"name\": \"Shiny\", \"texture\": \"\"}], \"skinned\": false}], \"children\": []}, {\"name\": "
+              "\"Leg\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1], \"meshes\": [], \"children\": "
+              "[]}]}]}, {\"name\": \"Second\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], "
+              "\"meshes\": [], \"children\": []}], \"animationSets\": [{\"name\": \"Walk\", \"animations\": 2}]}\n");
+}
+
+TEST(OrvtoolXInfo, BadFilesAndUsage) {
+    const orv::testing::TempDir dir;
+    Outcome run = Orvtool("xinfo " + std::string(ORV_MEDIA_DIR) + "/checker.png", dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("checker.png: not a .X file"), std::string::npos) << run.err;
+    run = Orvtool("xinfo", dir);
+    EXPECT_EQ(run.exitCode, 2);
+    run = Orvtool("xinfo --help", dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("usage: orvtool xinfo FILE.x"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,592 @@
+// platform/xfile/model.cpp
+#include "platform/xfile/model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/file_io.h"
+
+namespace orv::xfile {
+namespace {
+
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float) && sizeof(glm::vec2) == 2 * sizeof(float),
+              "vectors are read as packed floats");
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
+}
+
+std::string Describe(const DataObject& object) {
+    return object.name.empty() ? object.templateName : object.templateName + " '" + object.name + "'";
+}
+
+// A polygon's corners: where they start in a corner array, and how many there are.
+struct Polygon {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+// Reads an object's values in order, checking each against what is left and its kind. The first
+// problem is kept; later reads give zeros, so callers check ok() before loops that allocate.
+class Cursor {
+public:
+    Cursor(const DataObject& object) : object_(object) {}
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    size_t Remaining() const { return object_.values.size() - pos_; }
+
+    uint32_t Int(const char* what) {
+        const Value* v = Take(what);
+        if (!v) return 0;
+        if (v->kind != Value::Kind::Integer || v->number < 0 || v->number > 4294967295.0) {
+            Fail(std::string(what) + " is not a non-negative integer");
+            return 0;
+        }
+        return uint32_t(v->number);
+    }
+
+    float Float(const char* what) {
+        const Value* v = Take(what);
+        if (!v) return 0.0f;
+        if (v->kind == Value::Kind::String) {
+            Fail(std::string(what) + " is not a number");
+            return 0.0f;
+        }
+        return float(v->number);
+    }
+
+    std::string String(const char* what) {
+        const Value* v = Take(what);
+        if (!v) return {};
+        if (v->kind != Value::Kind::String) {
+            Fail(std::string(what) + " is not a string");
+            return {};
+        }
+        return std::string(object_.String(*v));
+    }
+
+    // A count of items of `valuesEach` values each, checked against the values left.
+    uint32_t Count(const char* what, uint32_t valuesEach) {
+        const uint32_t n = Int(what);
+        if (ok() && uint64_t(n) * valuesEach > Remaining()) {
+            Fail(std::string(what) + " is " + std::to_string(n) + ", but only " + std::to_string(Remaining()) +
+                 " values follow");
+            return 0;
+        }
+        return n;
+    }
+
+    // `n` numbers as floats, read in one sweep.
+    void ReadFloats(float* out, size_t n, const char* what) {
+        if (!ok()) return;
+        if (n > Remaining()) return Fail(std::string("too few values: ") + what + " is missing");
+        const Value* v = object_.values.data() + pos_;
+        for (size_t i = 0; i < n; ++i) {
+            if (v[i].kind == Value::Kind::String) return Fail(std::string(what) + " is not a number");
+            out[i] = float(v[i].number);
+        }
+        pos_ += n;
+    }
+    // `count` lists of a length and that many indices below `limit` (polygons): each list's place
+    // in `lists`, the indices appended to `items`. `item` names what the indices pick.
+    void ReadIndexLists(uint32_t count, uint32_t limit, std::vector<Polygon>& lists, std::vector<uint32_t>& items,
+                        const char* item) {
+        if (!ok()) return;
+        const Value* v = object_.values.data();
+        const size_t size = object_.values.size();
+        size_t pos = pos_;
+        lists.resize(count);
+        for (uint32_t f = 0; f < count; ++f) {
+            if (pos >= size) return Fail("too few values: nFaceVertexIndices is missing");
+            const Value& length = v[pos++];
+            if (length.kind != Value::Kind::Integer || length.number < 0)
+                return Fail("nFaceVertexIndices is not a non-negative integer");
+            if (length.number > double(size - pos))
+                return Fail("nFaceVertexIndices is " + std::to_string(uint64_t(length.number)) + ", but only " +
+                            std::to_string(size - pos) + " values follow");
+            const uint32_t n = uint32_t(length.number);
+            lists[f] = {uint32_t(items.size()), n};
+            for (const Value* i = v + pos, *end = i + n; i < end; ++i) {
+                if (i->kind != Value::Kind::Integer || i->number < 0) return Fail("faceVertexIndices is not a non-negative integer");
+                if (!(i->number < double(limit)))
+                    return Fail("face " + std::to_string(f) + " uses " + item + " " + std::to_string(uint64_t(i->number)) +
+                                " of " + std::to_string(limit));
+                items.push_back(uint32_t(i->number));
+            }
+            pos += n;
+        }
+        pos_ = pos;
+    }
+
+    Matrix ReadMatrix(const char* what) {
+        Matrix m;
+        for (float& f : m) f = Float(what);
+        return m;
+    }
+
+    void Fail(std::string message) {
+        if (error_.empty()) error_ = std::move(message);
+    }
+
+private:
+    const Value* Take(const char* what) {
+        if (!ok()) return nullptr;
+        if (pos_ >= object_.values.size()) {
+            Fail(std::string("too few values: ") + what + " is missing");
+            return nullptr;
+        }
+        return &object_.values[pos_++];
+    }
+
+    const DataObject& object_;
+    size_t pos_ = 0;
+    std::string error_;
+};
+
+Error ObjectError(const std::string& source, const DataObject& object, const std::string& message) {
+    return Error{source + ": " + Describe(object) + ": " + message};
+}
+
+uint8_t ColourByte(float c) {
+    if (c >= 1.0f) return 255;
+    if (!(c > 0.0f)) return 0;
+    return uint8_t(c * 255.0f + 0.5f);
+}
+
+Result<Material> ConvertMaterial(const DataObject& object, const std::string& source) {
+    Cursor c(object);
+    Material m;
+    m.name = object.name;
+    for (int i = 0; i < 4; ++i) m.diffuse[i] = c.Float("faceColor");
+    m.ambient = glm::vec4(0.0f);
+    m.power = c.Float("power");
+    for (int i = 0; i < 3; ++i) m.specular[i] = c.Float("specularColor");
+    for (int i = 0; i < 3; ++i) m.emissive[i] = c.Float("emissiveColor");
+    if (!c.ok()) return ObjectError(source, object, c.error());
+    for (const DataObject& child : object.children) {
+        const DataObject* texture = child.Resolve();
+        if (texture && SameName(texture->templateName, "TextureFilename")) {
+            Cursor t(*texture);
+            m.textureFilename = t.String("filename");
+            if (!t.ok()) return ObjectError(source, *texture, t.error());
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+    Matrix r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
+            r[i * 4 + j] = sum;
+        }
+    return r;
+}
+
+Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& source) {
+    MeshObject out;
+    out.name = object.name;
+    Cursor c(object);
+    const uint32_t vertexCount = c.Count("nVertices", 3);
+    std::vector<glm::vec3> positions(vertexCount);
+    c.ReadFloats(reinterpret_cast<float*>(positions.data()), size_t(vertexCount) * 3, "vertices");
+    const uint32_t faceCount = c.Count("nFaces", 1);
+    std::vector<Polygon> polygons;
+    std::vector<uint32_t> corners;
+    corners.reserve(std::min<size_t>(c.Remaining(), size_t(faceCount) * 3));
+    uint64_t triangleCount = 0;
+    c.ReadIndexLists(faceCount, vertexCount, polygons, corners, "vertex");
+    for (uint32_t f = 0; f < faceCount && c.ok(); ++f) {
+        if (polygons[f].count < 3) c.Fail("face " + std::to_string(f) + " has fewer than 3 vertices");
+        triangleCount += polygons[f].count - 2;
+    }
+    if (!c.ok()) return ObjectError(source, object, c.error());
+    if (triangleCount > mesh::Mesh::kMaxFaces) return ObjectError(source, object, "too many faces");
+    out.fileVertexCount = vertexCount;
+
+    // Optional parts, from the children.
+    std::vector<glm::vec3> normals;
+    std::vector<uint32_t> normalCorners;
+    std::vector<glm::vec2> texCoords;
+    std::vector<uint32_t> colours;
+    std::vector<uint32_t> faceMaterials;
+    bool hasNormals = false, hasTexCoords = false, hasColours = false;
+    for (const DataObject& childRef : object.children) {
+        const DataObject* child = childRef.Resolve();
+        if (!child) continue;
+        const std::string& kind = child->templateName;
+        Cursor cc(*child);
+        if (kind == "MeshNormals") {
+            hasNormals = true;
+            const uint32_t n = cc.Count("nNormals", 3);
+            normals.resize(n);
+            cc.ReadFloats(reinterpret_cast<float*>(normals.data()), size_t(n) * 3, "normals");
+            const uint32_t faces = cc.Count("nFaceNormals", 1);
+            if (cc.ok() && faces != faceCount)
+                cc.Fail(std::to_string(faces) + " face normals for " + std::to_string(faceCount) + " faces");
+            normalCorners.reserve(corners.size());
+            std::vector<Polygon> normalPolygons;
+            if (cc.ok()) cc.ReadIndexLists(faces, n, normalPolygons, normalCorners, "normal");
+            for (uint32_t f = 0; f < faces && cc.ok(); ++f)
+                if (normalPolygons[f].count != polygons[f].count)
+                    cc.Fail("face " + std::to_string(f) + " has " + std::to_string(polygons[f].count) + " vertices but " +
+                            std::to_string(normalPolygons[f].count) + " normals");
+        } else if (kind == "MeshTextureCoords") {
+            hasTexCoords = true;
+            const uint32_t n = cc.Count("nTextureCoords", 2);
+            if (cc.ok() && n < vertexCount)
+                cc.Fail(std::to_string(n) + " texture coordinates for " + std::to_string(vertexCount) + " vertices");
+            texCoords.resize(cc.ok() ? n : 0);
+            cc.ReadFloats(reinterpret_cast<float*>(texCoords.data()), texCoords.size() * 2, "textureCoords");
+        } else if (kind == "MeshVertexColors") {
+            hasColours = true;
+            colours.assign(vertexCount, 0xffffffffu);
+            const uint32_t n = cc.Count("nVertexColors", 5);
+            for (uint32_t i = 0; i < n && cc.ok(); ++i) {
+                const uint32_t index = cc.Int("index");
+                float rgba[4];
+                for (float& f : rgba) f = cc.Float("indexColor");
+                if (cc.ok() && index >= vertexCount)
+                    cc.Fail("colour of vertex " + std::to_string(index) + " of " + std::to_string(vertexCount));
+                if (cc.ok())
+                    colours[index] = uint32_t(ColourByte(rgba[3])) << 24 | uint32_t(ColourByte(rgba[0])) << 16 |
+                                     uint32_t(ColourByte(rgba[1])) << 8 | ColourByte(rgba[2]);
+            }
+        } else if (kind == "MeshMaterialList") {
+            const uint32_t materialCount = cc.Int("nMaterials");
+            const uint32_t n = cc.Count("nFaceIndexes", 1);
+            faceMaterials.resize(faceCount, 0);
+            for (uint32_t i = 0; i < n && cc.ok(); ++i) {
+                const uint32_t m = cc.Int("faceIndexes");
+                if (cc.ok() && m >= materialCount)
+                    cc.Fail("face " + std::to_string(i) + " uses material " + std::to_string(m) + " of " + std::to_string(materialCount));
+                if (i < faceCount) faceMaterials[i] = m;
+            }
+            // Faces past the list repeat its last entry.
+            for (uint32_t i = n; i < faceCount && n > 0; ++i) faceMaterials[i] = faceMaterials[n - 1];
+            if (!cc.ok()) return ObjectError(source, *child, cc.error());
+            for (const DataObject& m : child->children) {
+                const DataObject* material = m.Resolve();
+                if (!material || !SameName(material->templateName, "Material")) continue;
+                if (out.materials.size() == materialCount) break;
+                auto converted = ConvertMaterial(*material, source);
+                if (!converted) return converted.error();
+                out.materials.push_back(std::move(*converted));
+            }
+            if (out.materials.size() < materialCount)
+                return ObjectError(source, *child, std::to_string(materialCount) + " materials announced, " +
+                                                       std::to_string(out.materials.size()) + " found");
+        } else if (kind == "XSkinMeshHeader") {
+            SkinHeader h;
+            h.maxWeightsPerVertex = cc.Int("nMaxSkinWeightsPerVertex");
+            h.maxWeightsPerFace = cc.Int("nMaxSkinWeightsPerFace");
+            h.boneCount = cc.Int("nBones");
+            out.skinHeader = h;
+        } else if (kind == "SkinWeights") {
+            SkinWeights s;
+            s.boneName = cc.String("transformNodeName");
+            const uint32_t n = cc.Count("nWeights", 2);
+            s.vertices.resize(n);
+            for (uint32_t& v : s.vertices) {
+                v = cc.Int("vertexIndices");
+                if (cc.ok() && v >= vertexCount)
+                    cc.Fail("weight of vertex " + std::to_string(v) + " of " + std::to_string(vertexCount));
+            }
+            s.weights.resize(n);
+            for (float& w : s.weights) w = cc.Float("weights");
+            s.offset = cc.ReadMatrix("matrixOffset");
+            out.skinWeights.push_back(std::move(s));
+        }
+        if (!cc.ok()) return ObjectError(source, *child, cc.error());
+    }
+    if (out.materials.empty()) {
+        out.materials.push_back(Material{});
+        faceMaterials.assign(faceCount, 0);
+    }
+
+    // Vertices: one per file vertex, plus a copy for each further normal a position is used with.
+    std::vector<uint32_t> cornerVertex(corners.size());
+    out.sourceVertex.resize(vertexCount);
+    for (uint32_t v = 0; v < vertexCount; ++v) out.sourceVertex[v] = v;
+    std::vector<uint32_t> vertexNormal;
+    if (hasNormals) {
+        vertexNormal.assign(vertexCount, UINT32_MAX);
+        std::unordered_map<uint64_t, uint32_t> copies;
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const uint32_t p = corners[k], n = normalCorners[k];
+            if (vertexNormal[p] == UINT32_MAX || vertexNormal[p] == n) {
+                vertexNormal[p] = n;
+                cornerVertex[k] = p;
+                continue;
+            }
+            const uint64_t key = uint64_t(p) << 32 | n;
+            auto [it, added] = copies.emplace(key, uint32_t(out.sourceVertex.size()));
+            if (added) {
+                if (out.sourceVertex.size() >= mesh::Mesh::kMaxVertices) return ObjectError(source, object, "too many vertices");
+                out.sourceVertex.push_back(p);
+                vertexNormal.push_back(n);
+            }
+            cornerVertex[k] = it->second;
+        }
+    } else {
+        cornerVertex = corners;
+    }
+
+    uint32_t format = mesh::fvf::kXyz;
+    if (hasNormals) format |= mesh::fvf::kNormal;
+    if (hasColours) format |= mesh::fvf::kDiffuse;
+    if (hasTexCoords) format |= mesh::fvf::kTex1;
+    auto created = mesh::Mesh::Create(uint32_t(triangleCount), uint32_t(out.sourceVertex.size()), format);
+    if (!created) return ObjectError(source, object, created.error().message);
+    mesh::Mesh& m = *created;
+    for (uint32_t v = 0; v < m.VertexCount(); ++v) {
+        const uint32_t s = out.sourceVertex[v];
+        m.SetPosition(v, positions[s]);
+        if (hasNormals && vertexNormal[v] != UINT32_MAX) m.SetNormal(v, normals[vertexNormal[v]]);
+        if (hasColours) m.SetDiffuse(v, colours[s]);
+        if (hasTexCoords) m.SetTexCoord(v, 0, glm::vec4(texCoords[s], 0.0f, 0.0f));
+    }
+    auto indices = m.Indices();
+    auto attributes = m.Attributes();
+    size_t t = 0;
+    for (uint32_t f = 0; f < faceCount; ++f) {
+        const Polygon& poly = polygons[f];
+        for (uint32_t k = 1; k + 1 < poly.count; ++k, ++t) {
+            indices[t * 3] = cornerVertex[poly.first];
+            indices[t * 3 + 1] = cornerVertex[poly.first + k];
+            indices[t * 3 + 2] = cornerVertex[poly.first + k + 1];
+            attributes[t] = faceMaterials[f];
+        }
+    }
+    m.AttributeSort();
+    std::vector<mesh::AttributeRange> table;
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < out.materials.size(); ++i) {
+        mesh::AttributeRange range = m.Subset(i);
+        if (range.faceCount == 0) range = {i, next, 0, 0, 0};
+        next = range.faceStart + range.faceCount;
+        table.push_back(range);
+    }
+    m.SetAttributeTable(std::move(table));
+    out.mesh = std::move(m);
+    return out;
+}
+
+namespace {
+
+class ModelBuilder {
+public:
+    ModelBuilder(const std::string& source) : source_(source) {}
+
+    // Converts a mesh, counting its vertices and faces against a budget for the whole model: a
+    // mesh referenced from many frames is converted for each, and must not multiply without end.
+    Result<MeshObject> Mesh(const DataObject& object) {
+        auto mesh = ConvertMesh(object, source_);
+        if (!mesh) return mesh;
+        converted_ += uint64_t(mesh->mesh.VertexCount()) + mesh->mesh.FaceCount();
+        if (converted_ > kMaxModelElements)
+            return Error{source_ + ": the model's meshes hold more than " + std::to_string(kMaxModelElements) +
+                         " vertices and faces"};
+        return mesh;
+    }
+
+    Status FrameFrom(const DataObject& object, Frame& frame) {
+        frame.name = object.name;
+        for (const DataObject& childRef : object.children) {
+            const DataObject* child = childRef.Resolve();
+            if (!child) continue;
+            if (child->templateName == "FrameTransformMatrix") {
+                Cursor c(*child);
+                frame.matrix = c.ReadMatrix("frameMatrix");
+                frame.hasMatrix = true;
+                if (!c.ok()) return ObjectError(source_, *child, c.error());
+            } else if (child->templateName == "Mesh") {
+                auto mesh = Mesh(*child);
+                if (!mesh) return mesh.error();
+                frame.meshes.push_back(std::move(*mesh));
+            } else if (child->templateName == "Frame" && !childRef.isReference) {
+                Frame sub;
+                if (auto s = FrameFrom(*child, sub); !s) return s;
+                frame.children.push_back(std::move(sub));
+            }
+        }
+        return {};
+    }
+
+    Status AnimationFrom(const DataObject& object, Animation& animation) {
+        animation.name = object.name;
+        for (const DataObject& childRef : object.children) {
+            const DataObject* child = childRef.Resolve();
+            if (childRef.isReference || (child && child->templateName == "Frame")) {
+                if (animation.frameName.empty()) animation.frameName = childRef.name;
+                continue;
+            }
+            if (!child) continue;
+            Cursor c(*child);
+            if (child->templateName == "AnimationKey") {
+                const uint32_t type = c.Int("keyType");
+                const uint32_t count = c.Count("nKeys", 2);
+                static constexpr uint32_t kValues[] = {4, 3, 3, 16, 16};
+                for (uint32_t k = 0; k < count && c.ok(); ++k) {
+                    const uint32_t tick = c.Int("time");
+                    const uint32_t n = c.Count("nValues", 1);
+                    if (c.ok() && type < 5 && n != kValues[type])
+                        c.Fail("key " + std::to_string(k) + " of type " + std::to_string(type) + " has " + std::to_string(n) +
+                               " values instead of " + std::to_string(kValues[type]));
+                    if (!c.ok()) break;
+                    if (type == 0) {
+                        const float w = c.Float("w"), x = c.Float("x"), y = c.Float("y"), z = c.Float("z");
+                        animation.rotationKeys.push_back({tick, {x, y, z, w}});
+                    } else if (type == 1 || type == 2) {
+                        const glm::vec3 v(c.Float("x"), c.Float("y"), c.Float("z"));
+                        (type == 1 ? animation.scaleKeys : animation.positionKeys).push_back({tick, v});
+                    } else if (type == 3 || type == 4) {
+                        animation.matrixKeys.push_back({tick, c.ReadMatrix("matrix")});
+                    } else {
+                        for (uint32_t i = 0; i < n; ++i) c.Float("value");
+                    }
+                }
+            } else if (child->templateName == "AnimationOptions") {
+                animation.openClosed = c.Int("openclosed");
+                animation.positionQuality = c.Int("positionquality");
+            }
+            if (!c.ok()) return ObjectError(source_, *child, c.error());
+        }
+        return {};
+    }
+
+    Status SetFrom(const DataObject& object, AnimationSet& set) {
+        set.name = object.name;
+        for (const DataObject& childRef : object.children) {
+            const DataObject* child = childRef.Resolve();
+            if (!child || child->templateName != "Animation") continue;
+            Animation animation;
+            if (auto s = AnimationFrom(*child, animation); !s) return s;
+            set.animations.push_back(std::move(animation));
+        }
+        return {};
+    }
+
+private:
+    static constexpr uint64_t kMaxModelElements = uint64_t(1) << 26;
+
+    const std::string& source_;
+    uint64_t converted_ = 0;
+};
+
+}  // namespace
+
+Result<Model> ConvertModel(const Document& document, const std::string& source) {
+    Model model;
+    ModelBuilder builder(source);
+    for (const DataObject& object : document.objects) {
+        const std::string& kind = object.templateName;
+        if (kind == "Frame") {
+            Frame frame;
+            if (auto s = builder.FrameFrom(object, frame); !s) return s.error();
+            model.frames.push_back(std::move(frame));
+        } else if (kind == "Mesh") {
+            auto mesh = builder.Mesh(object);
+            if (!mesh) return mesh.error();
+            model.meshes.push_back(std::move(*mesh));
+        } else if (kind == "AnimationSet") {
+            AnimationSet set;
+            if (auto s = builder.SetFrom(object, set); !s) return s.error();
+            model.animationSets.push_back(std::move(set));
+        } else if (kind == "Animation") {
+            AnimationSet set;
+            set.animations.emplace_back();
+            if (auto s = builder.AnimationFrom(object, set.animations.back()); !s) return s.error();
+            model.animationSets.push_back(std::move(set));
+        } else if (kind == "AnimTicksPerSecond") {
+            Cursor c(object);
+            model.ticksPerSecond = c.Int("AnimTicksPerSecond");
+            if (!c.ok()) return ObjectError(source, object, c.error());
+        }
+    }
+    return model;
+}
+
+Result<Model> LoadModel(std::span<const uint8_t> bytes, const std::string& source) {
+    auto document = ParseDocument(bytes, source);
+    if (!document) return document.error();
+    return ConvertModel(*document, source);
+}
+
+Result<Model> LoadModel(const std::filesystem::path& path) {
+    auto bytes = platform::ReadWholeFile(path);
+    if (!bytes) return bytes.error();
+    return LoadModel(*bytes, path.string());
+}
+
+namespace {
+
+void CollectMeshes(const Frame& frame, const Matrix& parent, std::vector<std::pair<const MeshObject*, Matrix>>& out) {
+    const Matrix combined = Multiply(frame.matrix, parent);
+    for (const MeshObject& m : frame.meshes) out.emplace_back(&m, combined);
+    for (const Frame& child : frame.children) CollectMeshes(child, combined, out);
+}
+
+}  // namespace
+
+Result<MeshObject> LoadMesh(std::span<const uint8_t> bytes, const std::string& source) {
+    auto model = LoadModel(bytes, source);
+    if (!model) return model.error();
+    std::vector<std::pair<const MeshObject*, Matrix>> parts;
+    for (const MeshObject& m : model->meshes) parts.emplace_back(&m, kIdentity);
+    for (const Frame& f : model->frames) CollectMeshes(f, kIdentity, parts);
+    if (parts.empty()) return Error{source + ": no mesh in the file"};
+
+    uint32_t format = 0;
+    uint64_t vertices = 0, faces = 0;
+    for (const auto& [m, matrix] : parts) {
+        format |= m->mesh.Format();
+        vertices += m->mesh.VertexCount();
+        faces += m->mesh.FaceCount();
+    }
+    if (vertices > mesh::Mesh::kMaxVertices || faces > mesh::Mesh::kMaxFaces) return Error{source + ": too many vertices"};
+    auto created = mesh::Mesh::Create(uint32_t(faces), uint32_t(vertices), format);
+    if (!created) return Error{source + ": " + created.error().message};
+    MeshObject out;
+    out.name = parts.front().first->name;
+    uint32_t vertexBase = 0, faceBase = 0, materialBase = 0;
+    for (const auto& [m, matrix] : parts) {
+        auto clone = m->mesh.CloneFvf(format);
+        if (!clone) return Error{source + ": " + clone.error().message};
+        glm::mat4 g;
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col) g[r][col] = matrix[size_t(r * 4 + col)];
+        const glm::mat3 rotation(g);
+        for (uint32_t v = 0; v < clone->VertexCount(); ++v) {
+            const glm::vec4 p = g * glm::vec4(clone->Position(v), 1.0f);
+            clone->SetPosition(v, glm::vec3(p));
+            const glm::vec3 n = rotation * clone->Normal(v);
+            const float length = glm::length(n);
+            clone->SetNormal(v, length > 0.0f ? n / length : n);
+        }
+        auto bytesOut = created->VertexBytes().subspan(size_t(vertexBase) * created->Stride());
+        std::copy(clone->VertexBytes().begin(), clone->VertexBytes().end(), bytesOut.begin());
+        for (uint32_t f = 0; f < clone->FaceCount(); ++f) {
+            for (int k = 0; k < 3; ++k) created->Indices()[size_t(faceBase + f) * 3 + k] = clone->Indices()[size_t(f) * 3 + k] + vertexBase;
+            created->Attributes()[faceBase + f] = clone->Attributes()[f] + materialBase;
+        }
+        for (uint32_t v : m->sourceVertex) out.sourceVertex.push_back(v + out.fileVertexCount);
+        out.fileVertexCount += m->fileVertexCount;
+        out.materials.insert(out.materials.end(), m->materials.begin(), m->materials.end());
+        vertexBase += clone->VertexCount();
+        faceBase += clone->FaceCount();
+        materialBase += uint32_t(m->materials.size());
+    }
+    created->AttributeSort();
+    out.mesh = std::move(*created);
+    return out;
+}
+
+}  // namespace orv::xfile

@@ -1,0 +1,240 @@
+// tools/mkmedia/models.cpp
+#include "tools/mkmedia/models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "platform/file_io.h"
+#include "platform/mesh/geometry.h"
+#include "platform/mesh/shapes.h"
+#include "tools/mkmedia/x_builder.h"
+#include "tools/mkmedia/x_writer.h"
+
+namespace orv::mkmedia {
+namespace {
+
+using Matrix = std::array<float, 16>;
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Matrix Translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+Matrix Scaling(float s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1}; }
+
+MeshSpec Shape(const Result<mesh::Mesh>& mesh, const std::string& name) {
+    return mesh ? SpecFromMesh(*mesh, name) : MeshSpec{name, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+}
+
+// Appends `part` moved by `offset`, keeping the normal indices in step.
+void Append(MeshSpec& into, const MeshSpec& part, const glm::vec3& offset) {
+    const uint32_t base = uint32_t(into.positions.size()), normalBase = uint32_t(into.normals.size());
+    for (const glm::vec3& p : part.positions) into.positions.push_back(p + offset);
+    into.normals.insert(into.normals.end(), part.normals.begin(), part.normals.end());
+    for (auto face : part.faces) {
+        for (uint32_t& i : face) i += base;
+        into.faces.push_back(face);
+    }
+    for (auto face : part.normalFaces) {
+        for (uint32_t& i : face) i += normalBase;
+        into.normalFaces.push_back(face);
+    }
+}
+
+xfile::DataObject WithMesh(xfile::DataObject frame, const MeshSpec& spec) {
+    frame.children.push_back(MeshObject(spec));
+    return frame;
+}
+
+xfile::Document SingleMesh(const MeshSpec& spec) {
+    xfile::Document doc = NewDocument();
+    doc.objects.push_back(HeaderObject());
+    doc.objects.push_back(WithMesh(FrameObject(spec.name + "Frame", kIdentity), spec));
+    return doc;
+}
+
+bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    if (bytes.empty()) {
+        std::fprintf(stderr, "mkmedia: %s: nothing to write\n", path.c_str());
+        return false;
+    }
+    if (auto status = platform::WriteWholeFile(path, bytes); !status) {
+        std::fprintf(stderr, "mkmedia: %s\n", status.error().message.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+}  // namespace
+
+xfile::Document CubeModel() {
+    MeshSpec spec;
+    spec.name = "Cube";
+    for (uint32_t i = 0; i < 8; ++i) {
+        spec.positions.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
+        spec.texCoords.push_back({i & 1 ? 1.0f : 0.0f, i & 2 ? 0.0f : 1.0f});
+    }
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+        for (uint32_t side = 0; side < 2; ++side) {
+            // The four corners with this coordinate fixed, around the side.
+            const uint32_t u = 1u << ((axis + 1) % 3), v = 1u << ((axis + 2) % 3), fixed = side ? 1u << axis : 0u;
+            std::vector<uint32_t> face = {fixed, fixed | u, fixed | u | v, fixed | v};
+            glm::vec3 normal(0.0f);
+            normal[int(axis)] = side ? 1.0f : -1.0f;
+            const glm::vec3 n = mesh::FaceNormal(spec.positions[face[0]], spec.positions[face[1]], spec.positions[face[2]]);
+            if (glm::dot(n, normal) < 0) std::swap(face[1], face[3]);
+            const uint32_t normalIndex = uint32_t(spec.normals.size());
+            spec.normals.push_back(normal);
+            spec.faces.push_back(face);
+            spec.normalFaces.push_back({normalIndex, normalIndex, normalIndex, normalIndex});
+            spec.faceMaterials.push_back(side);
+        }
+    }
+    spec.materials = {
+        {"Red", {0.8f, 0.1f, 0.1f, 1.0f}, 20.0f, {1, 1, 1}, {0, 0, 0}, "checker.bmp"},
+        {"Blue", {0.1f, 0.2f, 0.9f, 0.5f}, 5.0f, {0.5f, 0.5f, 0.5f}, {0.1f, 0, 0}, ""},
+        {"Unused", {0, 1, 0, 1}, 0.0f, {0, 0, 0}, {0, 0, 0}, ""},
+    };
+    return SingleMesh(spec);
+}
+
+xfile::Document QuadModel() { return SingleMesh(Shape(mesh::CreateQuad(2.0f), "Quad")); }
+xfile::Document SphereModel() { return SingleMesh(Shape(mesh::CreateSphere(1.0f, 32, 16), "Sphere")); }
+xfile::Document TorusModel() { return SingleMesh(Shape(mesh::CreateTorus(0.25f, 1.0f, 16, 32), "Torus")); }
+
+xfile::Document HierarchyModel() {
+    xfile::Document doc = NewDocument();
+    doc.objects.push_back(HeaderObject());
+
+    xfile::DataObject shiny;
+    shiny.templateName = "Material";
+    shiny.name = "Shiny";
+    for (float f : {0.9f, 0.9f, 0.2f, 1.0f, 40.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+        shiny.values.push_back({double(f), 0, xfile::Value::Kind::Float});
+    doc.objects.push_back(shiny);
+
+    MeshSpec rootMesh = Shape(mesh::CreateBox(1, 1, 1), "RootMesh");
+    rootMesh.skin = {{"Body", {0, 1, 2, 3}, {1.0f, 0.5f, 0.5f, 1.0f}, Translation(0, -1, 0)},
+                     {"Arm", {1, 2}, {0.5f, 0.5f}, Translation(-3, -1, 0)}};
+    MeshSpec armMesh = Shape(mesh::CreateQuad(1.0f), "ArmMesh");
+    xfile::DataObject armMeshObject = MeshObject(armMesh);
+    xfile::DataObject list;
+    list.templateName = "MeshMaterialList";
+    for (uint32_t v : {1u, 1u, 0u}) list.values.push_back({double(v), 0, xfile::Value::Kind::Integer});
+    xfile::DataObject ref;
+    ref.isReference = true;
+    ref.name = "Shiny";
+    list.children.push_back(ref);
+    armMeshObject.children.push_back(list);
+
+    xfile::DataObject arm = FrameObject("Arm", Translation(3, 0, 0));
+    arm.children.push_back(armMeshObject);
+    xfile::DataObject body = FrameObject("Body", Scaling(2));
+    body.children.push_back(arm);
+    body.children.push_back(FrameObject("Leg", Translation(0, -2, 0)));
+    xfile::DataObject root = FrameObject("Root", Translation(0, 1, 0));
+    root.children.push_back(MeshObject(rootMesh));
+    root.children.push_back(body);
+    doc.objects.push_back(root);
+    doc.objects.push_back(FrameObject("Second", kIdentity));
+
+    xfile::DataObject set;
+    set.templateName = "AnimationSet";
+    set.name = "Walk";
+    const float s = std::sqrt(0.5f);
+    set.children.push_back(AnimationObject(
+        "BodyAnim", "Body",
+        {{0, {{0, {1, 0, 0, 0}}, {4800, {s, 0, s, 0}}}},
+         {1, {{0, {1, 1, 1}}, {4800, {2, 2, 2}}}},
+         {2, {{0, {0, 0, 0}}, {2400, {0, 1, 0}}, {4800, {0, 0, 0}}}}}));
+    const Matrix m0 = Translation(3, 0, 0), m1 = Translation(3, 1, 0);
+    set.children.push_back(AnimationObject("ArmAnim", "Arm",
+                                           {{4, {{0, std::vector<float>(m0.begin(), m0.end())},
+                                                 {100, std::vector<float>(m1.begin(), m1.end())}}}}));
+    doc.objects.push_back(set);
+    return doc;
+}
+
+xfile::Document CameraSymbol() {
+    MeshSpec spec = Shape(mesh::CreateBox(1.0f, 1.2f, 2.0f), "Camera");
+    Append(spec, Shape(mesh::CreateBox(0.6f, 0.6f, 0.6f), ""), {0, 0, 1.3f});
+    return SingleMesh(spec);
+}
+
+xfile::Document SpotSymbol() {
+    MeshSpec spec;
+    spec.name = "Spot";
+    constexpr uint32_t kSides = 16;
+    constexpr float kPi = std::numbers::pi_v<float>;
+    spec.positions.push_back({0, 0, 0});
+    for (uint32_t i = 0; i < kSides; ++i) {
+        const float a = 2 * kPi * float(i) / kSides;
+        spec.positions.push_back({0.5f * std::cos(a), 0.5f * std::sin(a), 1.0f});
+    }
+    for (uint32_t i = 0; i < kSides; ++i) {
+        std::vector<uint32_t> face = {0, 1 + i, 1 + (i + 1) % kSides};
+        const glm::vec3 n = mesh::FaceNormal(spec.positions[face[0]], spec.positions[face[1]], spec.positions[face[2]]);
+        const glm::vec3 outward = spec.positions[face[1]] + spec.positions[face[2]] - glm::vec3(0, 0, 2.0f);
+        if (glm::dot(n, outward) < 0) std::swap(face[1], face[2]);
+        spec.faces.push_back(face);
+    }
+    std::vector<uint32_t> cap;
+    for (uint32_t i = 0; i < kSides; ++i) cap.push_back(1 + i);
+    const glm::vec3 n = mesh::FaceNormal(spec.positions[cap[0]], spec.positions[cap[1]], spec.positions[cap[2]]);
+    if (n.z < 0) std::reverse(cap.begin(), cap.end());
+    spec.faces.push_back(cap);
+    return SingleMesh(spec);
+}
+
+xfile::Document PointSymbol() { return SingleMesh(Shape(mesh::CreateSphere(0.5f, 12, 8), "Point")); }
+
+xfile::Document GridModel(uint32_t side) {
+    MeshSpec spec;
+    spec.name = "Grid";
+    const float step = 1.0f / float(side > 1 ? side - 1 : 1);
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x) {
+            const float u = float(x) * step, v = float(y) * step;
+            spec.positions.push_back({u * 100.0f - 50.0f, std::sin(u * 12.0f) * std::cos(v * 9.0f) * 3.0f, v * 100.0f - 50.0f});
+            spec.normals.push_back(glm::normalize(glm::vec3(-std::cos(u * 12.0f) * 0.36f, 1.0f, std::sin(v * 9.0f) * 0.27f)));
+            spec.texCoords.push_back({u, v});
+        }
+    }
+    for (uint32_t y = 0; y + 1 < side; ++y) {
+        for (uint32_t x = 0; x + 1 < side; ++x) {
+            const uint32_t a = y * side + x;
+            spec.faces.push_back({a, a + side, a + side + 1, a + 1});
+        }
+    }
+    spec.normalFaces = spec.faces;
+    spec.materials = {{"Ground", {0.6f, 0.5f, 0.4f, 1.0f}, 10.0f, {0.2f, 0.2f, 0.2f}, {0, 0, 0}, "ground.png"}};
+    spec.faceMaterials.assign(spec.faces.size(), 0);
+    xfile::Document doc = NewDocument();
+    doc.objects.push_back(HeaderObject());
+    doc.objects.push_back(MeshObject(spec));
+    return doc;
+}
+
+bool WriteAllForms(const xfile::Document& document, const std::filesystem::path& folder, const std::string& name) {
+    const std::string text = WriteText(document);
+    const std::vector<uint8_t> binary = WriteBinary(document, 32);
+    return WriteFile(folder / (name + ".x"), Bytes(text)) && WriteFile(folder / (name + "_bin.x"), binary) &&
+           WriteFile(folder / (name + "_bin64.x"), WriteBinary(document, 64)) &&
+           WriteFile(folder / (name + "_tzip.x"), CompressXFile(Bytes(text))) &&
+           WriteFile(folder / (name + "_bzip.x"), CompressXFile(binary));
+}
+
+bool WriteModels(const std::filesystem::path& folder) {
+    if (!WriteAllForms(CubeModel(), folder, "cube") || !WriteAllForms(HierarchyModel(), folder, "hierarchy")) return false;
+    const std::pair<const char*, xfile::Document> singles[] = {
+        {"quad.x", QuadModel()},       {"sphere.x", SphereModel()}, {"torus.x", TorusModel()},
+        {"camera.x", CameraSymbol()},  {"spot.x", SpotSymbol()},    {"point.x", PointSymbol()},
+    };
+    for (const auto& [file, doc] : singles)
+        if (!WriteFile(folder / file, Bytes(WriteText(doc)))) return false;
+    return true;
+}
+
+}  // namespace orv::mkmedia

@@ -1,0 +1,97 @@
+// tools/mkmedia/textures.cpp
+#include "tools/mkmedia/textures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "tools/mkmedia/dds_writer.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace orv::mkmedia {
+namespace {
+
+Image Checker(uint32_t size, uint32_t cell) {
+    Image image{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const bool dark = ((x / cell) + (y / cell)) % 2 == 1;
+            uint8_t* p = &image.rgba[(size_t(y) * size + x) * 4];
+            p[0] = dark ? 40 : 230;
+            p[1] = dark ? 60 : uint8_t(128 + x);
+            p[2] = dark ? 120 : uint8_t(y * 2);
+            p[3] = 255;
+        }
+    return image;
+}
+
+Image Flame(uint32_t size, uint32_t frame) {
+    Image image{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float heat = 0.5f + 0.5f * std::sin(float(x) * 0.7f + float(y) * 0.3f + float(frame) * 0.9f);
+            uint8_t* p = &image.rgba[(size_t(y) * size + x) * 4];
+            p[0] = 255;
+            p[1] = uint8_t(heat * 200.0f);
+            p[2] = uint8_t(frame * 19);
+            p[3] = 255;
+        }
+    return image;
+}
+
+void Collect(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+// Encodes the image in the format its extension names (bmp, tga, png, jpg).
+std::vector<uint8_t> Encode(const Image& image, const std::string& extension) {
+    std::vector<uint8_t> out;
+    const int w = int(image.width), h = int(image.height);
+    // BMP, JPG and TGA without alpha: three channels.
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < image.rgba.size(); i += 4) rgb.insert(rgb.end(), {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]});
+    if (extension == "bmp") stbi_write_bmp_to_func(Collect, &out, w, h, 3, rgb.data());
+    if (extension == "tga") stbi_write_tga_to_func(Collect, &out, w, h, 3, rgb.data());
+    if (extension == "jpg") stbi_write_jpg_to_func(Collect, &out, w, h, 3, rgb.data(), 90);
+    if (extension == "png") stbi_write_png_to_func(Collect, &out, w, h, 4, image.rgba.data(), w * 4);
+    return out;
+}
+
+bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) {
+        std::fprintf(stderr, "mkmedia: %s: encoding failed\n", path.c_str());
+        return false;
+    }
+    if (auto status = platform::WriteWholeFile(path, bytes); !status) {
+        std::fprintf(stderr, "mkmedia: %s\n", status.error().message.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+}  // namespace
+
+bool WriteTextures(const std::filesystem::path& folder) {
+    const Image checker = Checker(64, 8);
+    for (const char* extension : {"bmp", "jpg", "tga", "png"})
+        if (!Write(folder / (std::string("checker.") + extension), Encode(checker, extension))) return false;
+    if (!Write(folder / "checker.dds", WriteDdsArgb(checker, true))) return false;
+    if (!Write(folder / "checker_dxt1.dds", WriteDdsDxt1(checker, true))) return false;
+    if (!Write(folder / "ground.png", Encode(Checker(32, 16), "png"))) return false;
+    for (uint32_t frame = 0; frame <= 12; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "fire%02u.bmp", frame);
+        if (!Write(folder / name, Encode(Flame(16, frame), "bmp"))) return false;
+    }
+    return true;
+}
+
+}  // namespace orv::mkmedia

@@ -1,0 +1,140 @@
+// tools/orvtool/xinfo_command.cpp
+// orvtool xinfo: the frames, meshes and animation sets of a .X file as JSON, counted after
+// conversion.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/xfile/model.h"
+#include "tools/orvtool/commands.h"
+
+namespace orv::tool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvtool xinfo FILE.x\n"
+    "\n"
+    "Reads a DirectX .X file (text, binary or compressed) and prints its content as JSON:\n"
+    "  {\"frames\": [FRAME...], \"animationSets\": [{\"name\": ..., \"animations\": COUNT}...]}\n"
+    "FRAME is {\"name\", \"matrix\": [16 numbers, row by row as stored], \"meshes\": [MESH...],\n"
+    "\"children\": [FRAME...]}; MESH is {\"name\", \"vertices\", \"faces\", \"subsets\", \"fvf\",\n"
+    "\"materials\": [{\"name\", \"texture\"}...], \"skinned\"}, counted after conversion (vertices split\n"
+    "by normal, faces as triangles). Meshes outside any frame are listed under \"meshes\".\n";
+
+void Quoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (uint8_t(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(uint8_t(c)));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void Number(std::string& out, float f) {
+    if (!std::isfinite(f)) f = 0.0f;  // JSON has no NaN or infinity
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, f);
+    out.append(buffer, r.ptr);
+}
+
+void MeshJson(std::string& out, const xfile::MeshObject& m) {
+    out += "{\"name\": ";
+    Quoted(out, m.name);
+    out += ", \"vertices\": " + std::to_string(m.mesh.VertexCount());
+    out += ", \"faces\": " + std::to_string(m.mesh.FaceCount());
+    out += ", \"subsets\": " + std::to_string(m.materials.size());
+    out += ", \"fvf\": " + std::to_string(m.mesh.Format());
+    out += ", \"materials\": [";
+    for (size_t i = 0; i < m.materials.size(); ++i) {
+        out += i ? ", {\"name\": " : "{\"name\": ";
+        Quoted(out, m.materials[i].name);
+        out += ", \"texture\": ";
+        Quoted(out, m.materials[i].textureFilename);
+        out += "}";
+    }
+    out += "], \"skinned\": ";
+    out += m.Skinned() ? "true}" : "false}";
+}
+
+void MeshesJson(std::string& out, const std::vector<xfile::MeshObject>& meshes) {
+    out += "[";
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        if (i) out += ", ";
+        MeshJson(out, meshes[i]);
+    }
+    out += "]";
+}
+
+void FrameJson(std::string& out, const xfile::Frame& f) {
+    out += "{\"name\": ";
+    Quoted(out, f.name);
+    out += ", \"matrix\": [";
+    for (size_t i = 0; i < 16; ++i) {
+        if (i) out += ", ";
+        Number(out, f.matrix[i]);
+    }
+    out += "], \"meshes\": ";
+    MeshesJson(out, f.meshes);
+    out += ", \"children\": [";
+    for (size_t i = 0; i < f.children.size(); ++i) {
+        if (i) out += ", ";
+        FrameJson(out, f.children[i]);
+    }
+    out += "]}";
+}
+
+}  // namespace
+
+int RunXInfo(std::span<const std::string_view> args) {
+    std::string file;
+    for (const std::string_view arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (arg.starts_with("-") || !file.empty()) {
+            std::fprintf(stderr, "orvtool xinfo: unexpected argument '%.*s'\n%s", int(arg.size()), arg.data(), kUsage);
+            return 2;
+        }
+        file = arg;
+    }
+    if (file.empty()) {
+        std::fprintf(stderr, "orvtool xinfo: no file given\n%s", kUsage);
+        return 2;
+    }
+    const auto model = xfile::LoadModel(std::filesystem::path(file));
+    if (!model) {
+        std::fprintf(stderr, "orvtool: %s\n", model.error().message.c_str());
+        return 1;
+    }
+    std::string out = "{\"frames\": [";
+    for (size_t i = 0; i < model->frames.size(); ++i) {
+        if (i) out += ", ";
+        FrameJson(out, model->frames[i]);
+    }
+    out += "]";
+    if (!model->meshes.empty()) {
+        out += ", \"meshes\": ";
+        MeshesJson(out, model->meshes);
+    }
+    out += ", \"animationSets\": [";
+    for (size_t i = 0; i < model->animationSets.size(); ++i) {
+        out += i ? ", {\"name\": " : "{\"name\": ";
+        Quoted(out, model->animationSets[i].name);
+        out += ", \"animations\": " + std::to_string(model->animationSets[i].animations.size()) + "}";
+    }
+    out += "]}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+}  // namespace orv::tool
