@@ -2,6 +2,7 @@
 #include "platform/gfx/types.h"
 
 #include "platform/little_endian.h"
+#include "platform/mesh/fvf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,41 +59,23 @@ uint32_t RowCount(Format format, uint32_t height) {
 }
 
 FvfLayout DecodeFvf(uint32_t fvf) {
+    const mesh::VertexLayout v = mesh::LayoutOf(fvf);
     FvfLayout l;
-    int offset = 0;
-    const uint32_t position = fvf & Fvf::PositionMask;
-    if (position == Fvf::Xyz) {
-        l.position = 0;
-        offset = 12;
-    } else if (position == Fvf::XyzRhw) {
-        l.position = 0;
-        l.transformed = true;
-        offset = 16;
-    } else if (position >= 0x006 && position <= 0x00e) {
-        l.position = 0;
-        l.blendWeights = int((position - 0x006) / 2 + 1);
-        offset = 12 + 4 * l.blendWeights;
-    } else {
-        return l;  // no position: nothing can be drawn
+    if (v.stride == 0 || v.position < 0) return l;  // unusable, or no position: nothing can be drawn
+    l.transformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
+    if (l.transformed && v.normal >= 0) return l;
+    l.position = v.position;
+    l.normal = v.normal;
+    l.pointSize = v.pointSize;
+    l.diffuse = v.diffuse;
+    l.specular = v.specular;
+    l.blendWeights = int(v.blendWeightCount);
+    l.texCount = int(v.texCoordSets);
+    for (uint32_t i = 0; i < v.texCoordSets; ++i) {
+        l.texOffset[i] = v.texCoord[i];
+        l.texComponents[i] = int(v.texCoordSize[i]);
     }
-    if (fvf & Fvf::Normal) {
-        if (l.transformed) return l;
-        l.normal = offset;
-        offset += 12;
-    }
-    if (fvf & Fvf::PSize) { l.pointSize = offset; offset += 4; }
-    if (fvf & Fvf::Diffuse) { l.diffuse = offset; offset += 4; }
-    if (fvf & Fvf::Specular) { l.specular = offset; offset += 4; }
-    l.texCount = int((fvf & Fvf::TexCountMask) >> Fvf::TexCountShift);
-    if (l.texCount > 8) return l;
-    for (int i = 0; i < l.texCount; ++i) {
-        const uint32_t code = (fvf >> (16 + 2 * i)) & 3;
-        const int components = code == 0 ? 2 : code == 1 ? 3 : code == 2 ? 4 : 1;
-        l.texOffset[size_t(i)] = offset;
-        l.texComponents[size_t(i)] = components;
-        offset += 4 * components;
-    }
-    l.stride = uint32_t(offset);
+    l.stride = v.stride;
     l.valid = true;
     return l;
 }
