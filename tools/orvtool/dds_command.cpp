@@ -5,6 +5,7 @@
 
 #include "platform/file_io.h"
 #include "platform/image/dds_reader.h"
+#include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 
 namespace orv::tool {
@@ -37,28 +38,15 @@ const char* FormatName(gfx::Format format) {
 }  // namespace
 
 int RunDds(std::span<const std::string_view> args) {
-    std::string file;
-    for (const std::string_view arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s", kUsage);
-            return 0;
-        }
-        if (arg.starts_with("-") || !file.empty()) {
-            std::fprintf(stderr, "orvtool dds: unexpected argument '%.*s'\n%s", int(arg.size()), arg.data(), kUsage);
-            return 2;
-        }
-        file = arg;
-    }
-    if (file.empty()) {
-        std::fprintf(stderr, "orvtool dds: no file given\n%s", kUsage);
-        return 2;
-    }
-    const auto bytes = platform::ReadWholeFile(file);
+    int exitCode = 0;
+    const auto file = SingleFileArgument("dds", args, kUsage, &exitCode);
+    if (!file) return exitCode;
+    const auto bytes = platform::ReadWholeFile(*file);
     if (!bytes) {
         std::fprintf(stderr, "orvtool: %s\n", bytes.error().message.c_str());
         return 1;
     }
-    const auto image = image::ReadDds(*bytes, file);
+    const auto image = image::ReadDds(*bytes, *file);
     if (!image.ok()) {
         std::fprintf(stderr, "orvtool: %s\n", image.error().message.c_str());
         return 1;

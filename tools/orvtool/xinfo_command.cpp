@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/xfile/model.h"
+#include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 
 namespace orv::tool {
@@ -95,23 +96,10 @@ void FrameJson(std::string& out, const xfile::Frame& f) {
 }  // namespace
 
 int RunXInfo(std::span<const std::string_view> args) {
-    std::string file;
-    for (const std::string_view arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s", kUsage);
-            return 0;
-        }
-        if (arg.starts_with("-") || !file.empty()) {
-            std::fprintf(stderr, "orvtool xinfo: unexpected argument '%.*s'\n%s", int(arg.size()), arg.data(), kUsage);
-            return 2;
-        }
-        file = arg;
-    }
-    if (file.empty()) {
-        std::fprintf(stderr, "orvtool xinfo: no file given\n%s", kUsage);
-        return 2;
-    }
-    const auto model = xfile::LoadModel(std::filesystem::path(file));
+    int exitCode = 0;
+    const auto file = SingleFileArgument("xinfo", args, kUsage, &exitCode);
+    if (!file) return exitCode;
+    const auto model = xfile::LoadModel(std::filesystem::path(*file));
     if (!model) {
         std::fprintf(stderr, "orvtool: %s\n", model.error().message.c_str());
         return 1;
