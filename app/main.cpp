@@ -8,6 +8,7 @@
 #include "app/frame_loop.h"
 #include "app/options.h"
 #include "app/qt_host.h"
+#include "render/pausing_prompter.h"
 #include "render/viewer_app.h"
 #include "ui/device_chooser_dialog.h"
 #include "ui/qt_prompter.h"
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
     orv::render::ViewerApp app(host);
     orv::platform::ScriptedPrompter stderrPrompter(&std::cerr);
     orv::ui::QtPrompter dialogs;
-    app.SetPrompter(options.noDialogs ? static_cast<orv::platform::Prompter*>(&stderrPrompter) : &dialogs);
+    orv::render::PausingPrompter prompter(
+        options.noDialogs ? static_cast<orv::platform::Prompter&>(stderrPrompter) : dialogs, app);
+    app.SetPrompter(&prompter);
     if (!options.noDialogs) host.SetChooserDialog(orv::ui::RunDeviceChooserDialog);
     if (options.sceneColor) app.scene = std::make_shared<orv::render::EmptyScene>(orv::render::EmptyScene{*options.sceneColor});
     if (options.device) {

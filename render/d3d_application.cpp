@@ -77,9 +77,10 @@ HResult D3DApplication::CreateRenderDevice() {
     if (enumeration_.adapters.empty()) return Code(Err::NoCompatibleDevices);
     for (int attempt = 0;; ++attempt) {
         if (useStartupDevice) {
-            if (PresetIsValid(enumeration_, startupAdapter, startupDevice)) {
+            if (PresetIsValid(enumeration_, startupAdapter, startupDevice, startupModeIndex)) {
                 enumeration_.currentAdapter = startupAdapter;
                 CurrentAdapter().currentDevice = startupDevice;
+                if (startupModeIndex >= 0) CurrentDevice().currentMode = uint32_t(startupModeIndex);
             } else {
                 useStartupDevice = false;  // a preset from older settings or another machine
             }
@@ -240,9 +241,10 @@ HResult D3DApplication::ShowDeviceChooser() {
         if (!host_.OpenDisplay()) return ReportError(Err::NoDirect3D, ErrorKind::Fatal);
         if (HResult hr = Enumerate(); Failed(hr)) return hr;
     }
-    if (useStartupDevice && PresetIsValid(enumeration_, startupAdapter, startupDevice)) {
+    if (useStartupDevice && PresetIsValid(enumeration_, startupAdapter, startupDevice, startupModeIndex)) {
         enumeration_.currentAdapter = startupAdapter;
         CurrentAdapter().currentDevice = startupDevice;
+        if (startupModeIndex >= 0) CurrentDevice().currentMode = uint32_t(startupModeIndex);
     }
     if (device_ && !windowed_ && Failed(SwitchFullscreen())) {
         return ReportError(Err::ResetFailed, ErrorKind::Fatal);

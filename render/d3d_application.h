@@ -98,6 +98,8 @@ public:
     uint32_t startupWidth = 1280, startupHeight = 1024, startupBitsPerPixel = 32;
     bool useStartupDevice = false;
     uint32_t startupAdapter = 0, startupDevice = 0;
+    // Index into the preset device's modes; -1 keeps its default mode. Checked like the preset.
+    int32_t startupModeIndex = -1;
     std::string windowTitle = "Orvane Dorur 2.0b";
     bool useDepthBuffer = false;
     uint32_t minDepthBits = 16, minStencilBits = 0;

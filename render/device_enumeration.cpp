@@ -193,8 +193,9 @@ bool SelectStartupMode(DeviceInfo& device, uint32_t width, uint32_t height, uint
     return found;
 }
 
-bool PresetIsValid(const Enumeration& enumeration, uint32_t adapter, uint32_t device) {
-    return adapter < enumeration.adapters.size() && device < enumeration.adapters[adapter].devices.size();
+bool PresetIsValid(const Enumeration& enumeration, uint32_t adapter, uint32_t device, int32_t mode) {
+    if (adapter >= enumeration.adapters.size() || device >= enumeration.adapters[adapter].devices.size()) return false;
+    return mode < 0 || uint32_t(mode) < enumeration.adapters[adapter].devices[device].modes.size();
 }
 
 uint32_t DisplayBits(Format format) {

@@ -110,8 +110,9 @@ Format ChooseDepthFormat(const DeviceTypeCaps& caps, Format format, uint32_t min
 // is 16. False when no mode has that size (the current mode stays).
 bool SelectStartupMode(DeviceInfo& device, uint32_t width, uint32_t height, uint32_t bitsPerPixel);
 
-// Whether `adapter` and `device` name an enumerated device.
-bool PresetIsValid(const Enumeration& enumeration, uint32_t adapter, uint32_t device);
+// Whether `adapter` and `device` name an enumerated device, and `mode` one of its modes (a
+// negative mode stands for the device's default).
+bool PresetIsValid(const Enumeration& enumeration, uint32_t adapter, uint32_t device, int32_t mode = -1);
 
 // Bits per pixel shown for a format: 32 for R8G8B8, A8R8G8B8, X8R8G8B8, 16 for all others.
 uint32_t DisplayBits(Format format);

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "platform/gfx/null_device.h"
+#include "render/pausing_prompter.h"
 #include "render/viewer_app.h"
 
 namespace orv::render {
@@ -257,6 +258,20 @@ TEST_F(D3DApplicationTest, PresetsAreValidatedAndAFailingOneClearsItself) {
     EXPECT_FALSE(app.useStartupDevice);
     EXPECT_EQ(app.DeviceStats().substr(0, 3), "HAL");
 
+    for (int32_t mode : {-1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        FakeHost h;
+        ViewerApp a(h);
+        a.useStartupDevice = true;
+        a.startupDevice = 1;
+        a.startupModeIndex = mode;
+        ASSERT_EQ(a.Start(), kOk);
+        const bool valid = mode < 3;  // the reference device has three modes
+        EXPECT_EQ(a.useStartupDevice, valid);
+        EXPECT_EQ(a.DeviceStats().substr(0, 3), valid ? "REF" : "HAL");
+        EXPECT_EQ(a.Devices().adapters[0].devices[valid].currentMode, mode == 2 ? 2u : 1u);
+    }
+
     FakeHost failing;
     failing.hardwareFails = true;
     platform::ScriptedPrompter p;
@@ -297,6 +312,41 @@ TEST_F(D3DApplicationTest, StartupModeSearch) {
     now += 2;
     app.RenderOneFrame();
     EXPECT_TRUE(std::regex_search(app.FrameStats(), std::regex(R"(\(1024x768x16\))"))) << app.FrameStats();
+}
+
+TEST_F(D3DApplicationTest, ThePausingPrompterStopsFramesDuringQuestions) {
+    ASSERT_EQ(app.Start(), kOk);
+    struct Probe : platform::ScriptedPrompter {
+        D3DApplication* app = nullptr;
+        std::vector<bool> readyDuring;
+        platform::MessageAnswer ShowMessage(std::string_view c, std::string_view t, platform::MessageIcon i,
+                                            platform::MessageButtons b) override {
+            readyDuring.push_back(app->Ready());
+            return ScriptedPrompter::ShowMessage(c, t, i, b);
+        }
+    } probe;
+    probe.app = &app;
+    PausingPrompter pausing(probe, app);
+    app.SetPrompter(&pausing);
+    pausing.ShowMessage("Message", "Hello\r\n", platform::MessageIcon::Information, platform::MessageButtons::Ok);
+    app.ReportError(0x8200000B, ErrorKind::Warning);
+    EXPECT_EQ(probe.readyDuring, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(app.Ready());
+    EXPECT_EQ(app.PauseCount(), 0);
+}
+
+TEST_F(D3DApplicationTest, TheOverlayDrawsBothStatisticsLines) {
+    app.showStats = true;
+    ASSERT_EQ(app.Start(), kOk);
+    if (!app.Font().Ready()) GTEST_SKIP() << "no font";
+    now += 1.5;
+    ASSERT_EQ(app.RenderOneFrame(), kOk);  // the statistics appear from the next frame on
+    Device().ClearCalls();
+    now += 0.1;
+    ASSERT_EQ(app.RenderOneFrame(), kOk);
+    size_t draws = 0;
+    for (const auto& c : Device().Calls()) draws += c.kind == gfx::NullDevice::Call::Kind::DrawUser;
+    EXPECT_GE(draws, 2u);
 }
 
 TEST(DeviceChooser, ListsAndAcceptance) {

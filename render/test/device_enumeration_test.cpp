@@ -172,6 +172,8 @@ TEST(EnumerateDevices, BoundsTheWorkingTables) {
     EXPECT_TRUE(PresetIsValid(e, 9, 1));
     EXPECT_FALSE(PresetIsValid(e, 10, 0));
     EXPECT_FALSE(PresetIsValid(e, 0, 2));
+    EXPECT_TRUE(PresetIsValid(e, 0, 0, 99));
+    EXPECT_FALSE(PresetIsValid(e, 0, 0, 100));
 }
 
 }  // namespace
