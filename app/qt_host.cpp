@@ -2,6 +2,7 @@
 #include "app/qt_host.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QOpenGLFunctions>
@@ -170,7 +171,9 @@ void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
     if (windowed) {
         window_->setFlags(Qt::Window);
         window_->setGeometry(windowBounds_);
+        window_->unsetCursor();
     } else {
+        window_->setCursor(Qt::BlankCursor);
         if (windowed_ && window_->isVisible()) windowBounds_ = window_->geometry();
         window_->setFlags(Qt::Window | Qt::FramelessWindowHint);
         window_->setScreen(screen);

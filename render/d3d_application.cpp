@@ -37,14 +37,14 @@ HResult D3DApplication::Enumerate() {
 }
 
 HResult D3DApplication::Start() {
-    if (!host_.OpenDisplay()) return ReportError(Err::NoDirect3D, ErrorKind::Fatal);
-    if (HResult hr = Enumerate(); Failed(hr)) return ReportError(uint32_t(hr), ErrorKind::Fatal);
+    if (!host_.OpenDisplay()) return Fatal(Err::NoDirect3D);
+    if (HResult hr = Enumerate(); Failed(hr)) return Fatal(uint32_t(hr));
     if (!host_.HasWindow()) host_.CreateWindow(windowTitle);
     timer_(TimerCommand::Start);
     lastStatsTime_ = timer_(TimerCommand::Absolute);
     HResult hr = InitOnce();
     if (!Failed(hr)) hr = CreateRenderDevice();
-    if (Failed(hr)) return ReportError(uint32_t(hr), ErrorKind::Fatal);
+    if (Failed(hr)) return Fatal(uint32_t(hr));
     started_ = true;
     SetReady();
     return kOk;
@@ -192,7 +192,7 @@ HResult D3DApplication::RecreateDevice() {
     ready_ = false;
     ReleaseDevice();
     const HResult hr = CreateRenderDevice();
-    if (Failed(hr)) return ReportError(uint32_t(hr), ErrorKind::Fatal);
+    if (Failed(hr)) return Fatal(uint32_t(hr));
     SetReady();
     return kOk;
 }
@@ -222,7 +222,7 @@ HResult D3DApplication::FallBackToWindowed() {
 }
 
 HResult D3DApplication::ChooseNewDevice() {
-    if (!windowed_ && Failed(SwitchFullscreen())) return ReportError(Err::ResetFailed, ErrorKind::Fatal);
+    if (!windowed_ && Failed(SwitchFullscreen())) return Fatal(Err::ResetFailed);
     DeviceChooser chooser(enumeration_, windowed_);
     SetPaused(true);
     const bool ok = host_.RunDeviceChooser(chooser);
@@ -238,7 +238,7 @@ HResult D3DApplication::ChooseNewDevice() {
 
 HResult D3DApplication::ShowDeviceChooser() {
     if (!enumerated_) {
-        if (!host_.OpenDisplay()) return ReportError(Err::NoDirect3D, ErrorKind::Fatal);
+        if (!host_.OpenDisplay()) return Fatal(Err::NoDirect3D);
         if (HResult hr = Enumerate(); Failed(hr)) return hr;
     }
     if (useStartupDevice && PresetIsValid(enumeration_, startupAdapter, startupDevice, startupModeIndex)) {
@@ -246,9 +246,7 @@ HResult D3DApplication::ShowDeviceChooser() {
         CurrentAdapter().currentDevice = startupDevice;
         if (startupModeIndex >= 0) CurrentDevice().currentMode = uint32_t(startupModeIndex);
     }
-    if (device_ && !windowed_ && Failed(SwitchFullscreen())) {
-        return ReportError(Err::ResetFailed, ErrorKind::Fatal);
-    }
+    if (device_ && !windowed_ && Failed(SwitchFullscreen())) return Fatal(Err::ResetFailed);
     DeviceChooser chooser(enumeration_, windowed_);
     SetPaused(true);
     if (host_.RunDeviceChooser(chooser)) chooser.Accept(enumeration_);
@@ -335,6 +333,11 @@ bool D3DApplication::OnCloseRequest() {
     if (windowed_) return false;
     SwitchFullscreen();
     return true;
+}
+
+HResult D3DApplication::Fatal(uint32_t code) {
+    ReportError(code, ErrorKind::Fatal);
+    return Code(code);
 }
 
 HResult D3DApplication::ReportError(uint32_t code, ErrorKind kind) {

@@ -152,6 +152,8 @@ private:
     void BuildDeviceStats();
     void UpdateFrameStats(double seconds);
     void SetReady() { ready_ = pauseCount_ == 0; }
+    // Reports `code` as fatal and returns it as a failure, also while errors are quiet.
+    HResult Fatal(uint32_t code);
     void StepOnceIfStopped();
 
     platform::Prompter* prompter_ = nullptr;

@@ -187,6 +187,15 @@ TEST_F(D3DApplicationTest, FatalErrorsShowTheTableTextAndQuit) {
     app2.SetPrompter(&p2);
     EXPECT_EQ(app2.Start(), Code(0x82000001));
     EXPECT_EQ(p2.Log()[0], "message|Orvane Dorur 2.0b|" + FrameworkErrorMessage(0x82000001, ErrorKind::Fatal));
+
+    // Quiet (the saver runtime): nothing is shown, the failure still is one.
+    platform::ScriptedPrompter p3;
+    ViewerApp quiet(noDisplay);
+    quiet.SetPrompter(&p3);
+    quiet.quietErrors = true;
+    EXPECT_EQ(quiet.Start(), Code(0x82000001));
+    EXPECT_EQ(quiet.ReportError(0x8200000C, ErrorKind::Warning), 1);
+    EXPECT_TRUE(p3.Log().empty());
 }
 
 TEST(FrameworkErrors, TextsAndSuffixes) {
