@@ -23,7 +23,12 @@ void OnSignal(int) {
 FrameLoop::FrameLoop(render::D3DApplication& app) : app_(app) {
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (!app_.Active() || !app_.Ready()) return;
+        // Minimised or paused: look again now and then instead of spinning.
+        if (!app_.Active() || !app_.Ready()) {
+            timer_.setInterval(50);
+            return;
+        }
+        timer_.setInterval(0);
         if (render::Failed(app_.RenderOneFrame())) QCoreApplication::exit(1);
     });
 }

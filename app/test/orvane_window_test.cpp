@@ -90,9 +90,11 @@ TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
     EXPECT_TRUE(host.Window()->flags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
 
-    ASSERT_EQ(app.SwitchFullscreen(), render::kOk);
+    // Closing the full-screen window returns to windowed and keeps the window open.
+    host.Window()->close();
     frames(5);
     EXPECT_TRUE(app.Windowed());
+    EXPECT_TRUE(host.Window()->isVisible());
     EXPECT_EQ(app.BackBufferSize(), (render::Size{uint32_t(host.Window()->width()), uint32_t(host.Window()->height())}));
 
     host.Window()->resize(screen.width() / 2, screen.height() / 2);
@@ -100,6 +102,19 @@ TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
     EXPECT_EQ(app.BackBufferSize(), (render::Size{uint32_t(screen.width() / 2), uint32_t(screen.height() / 2)}));
     EXPECT_EQ(app.GetDevice()->GetBackBuffer()->Width(), uint32_t(screen.width() / 2));
     EXPECT_TRUE(Near(PresentedCentre(*app.GetDevice()), 0x3366cc));
+
+    // Once the statistics exist, the overlay writes them in yellow at the top left.
+    while (app.FrameStats().empty()) frames(1);
+    frames(1);
+    const gfx::Image image = app.GetDevice()->ReadBackBuffer();
+    int yellow = 0;
+    for (uint32_t y = 0; y < 40; ++y) {
+        for (uint32_t x = 0; x < 200; ++x) {
+            const uint32_t p = image.At(x, y);
+            yellow += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) < 120;
+        }
+    }
+    EXPECT_GT(yellow, 50);
     EXPECT_TRUE(prompter.Log().empty());
     app.Cleanup();
 }
