@@ -115,6 +115,23 @@ TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
         }
     }
     EXPECT_GT(yellow, 50);
+
+    // Another device from the chooser: full screen at 640 x 480, scaled to the screen; the scene
+    // stays the same.
+    const std::shared_ptr<render::EmptyScene> scene = app.scene;
+    host.SetChooserDialog([](render::DeviceChooser& chooser) {
+        const std::vector<std::string> modes = chooser.ModeNames();
+        const auto it = std::find(modes.begin(), modes.end(), "640 x 480 x 32");
+        if (it == modes.end()) return false;
+        chooser.SelectMode(uint32_t(it - modes.begin()));
+        return true;
+    });
+    ASSERT_EQ(app.ChooseNewDevice(), render::kOk);
+    frames(5);
+    EXPECT_FALSE(app.Windowed());
+    EXPECT_EQ(app.BackBufferSize(), (render::Size{640, 480}));
+    EXPECT_EQ(app.scene, scene);
+    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
     EXPECT_TRUE(prompter.Log().empty());
     app.Cleanup();
 }
