@@ -330,7 +330,7 @@ void D3DApplication::OnPaint() {
 }
 
 bool D3DApplication::OnCloseRequest() {
-    if (windowed_) return false;
+    if (windowed_) return consumeClose;
     SwitchFullscreen();
     return true;
 }

@@ -86,7 +86,7 @@ public:
     // The window needs repainting: while no frame may be drawn, shows the last image again.
     void OnPaint();
     // The window was asked to close: full screen returns to windowed and keeps the window (true);
-    // windowed lets it close (false).
+    // windowed lets it close (false) unless `consumeClose` is set.
     bool OnCloseRequest();
 
     // Called whenever the statistics texts are refreshed (at most once a second).
@@ -108,6 +108,8 @@ public:
     bool singleStep = false;
     // The saver runtime shows no framework messages.
     bool quietErrors = false;
+    // A window that only the program itself closes (the saver's): every close request is refused.
+    bool consumeClose = false;
 
     bool Active() const { return active_; }
     bool Ready() const { return ready_; }

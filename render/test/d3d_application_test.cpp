@@ -247,6 +247,9 @@ TEST_F(D3DApplicationTest, FullScreenAndBackFollowTheModeAndWindow) {
     EXPECT_TRUE(app.Windowed());
     EXPECT_EQ(app.BackBufferSize(), (Size{800, 600}));
     EXPECT_FALSE(app.OnCloseRequest());
+    app.consumeClose = true;
+    EXPECT_TRUE(app.OnCloseRequest());
+    app.consumeClose = false;
     EXPECT_EQ(host.quitCode, -1);
 
     // A failed switch back to windowed stays full screen and warns.
