@@ -222,7 +222,10 @@ HResult D3DApplication::FallBackToWindowed() {
 }
 
 HResult D3DApplication::ChooseNewDevice() {
-    if (!windowed_ && Failed(SwitchFullscreen())) return Fatal(Err::ResetFailed);
+    // A failed switch has warned and kept full screen; the program goes on.
+    if (!windowed_) {
+        if (HResult hr = SwitchFullscreen(); Failed(hr)) return hr;
+    }
     DeviceChooser chooser(enumeration_, windowed_);
     SetPaused(true);
     const bool ok = host_.RunDeviceChooser(chooser);
@@ -246,7 +249,9 @@ HResult D3DApplication::ShowDeviceChooser() {
         CurrentAdapter().currentDevice = startupDevice;
         if (startupModeIndex >= 0) CurrentDevice().currentMode = uint32_t(startupModeIndex);
     }
-    if (device_ && !windowed_ && Failed(SwitchFullscreen())) return Fatal(Err::ResetFailed);
+    if (device_ && !windowed_) {
+        if (HResult hr = SwitchFullscreen(); Failed(hr)) return hr;
+    }
     DeviceChooser chooser(enumeration_, windowed_);
     SetPaused(true);
     if (host_.RunDeviceChooser(chooser)) chooser.Accept(enumeration_);

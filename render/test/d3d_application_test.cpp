@@ -261,6 +261,15 @@ TEST_F(D3DApplicationTest, FullScreenAndBackFollowTheModeAndWindow) {
     EXPECT_EQ(app.BackBufferSize(), (Size{1024, 768}));
     EXPECT_EQ(prompter.Log().back(), "message|Orvane Dorur 2.0b|Could not reset the Direct3D device.");
     EXPECT_EQ(host.quitCode, -1);
+
+    // The same before the device chooser: a warning, no chooser, no exit.
+    host.resetFailures = 1;
+    host.chooserAnswer = 0;
+    EXPECT_TRUE(Failed(app.ChooseNewDevice()));
+    EXPECT_FALSE(app.Windowed());
+    EXPECT_TRUE(app.Ready());
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "chooser"), 0);
+    EXPECT_EQ(host.quitCode, -1);
 }
 
 TEST_F(D3DApplicationTest, PresetsAreValidatedAndAFailingOneClearsItself) {
