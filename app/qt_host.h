@@ -1,0 +1,95 @@
+// app/qt_host.h
+#pragma once
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QRect>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+#include "platform/gfx/gl_context.h"
+#include "render/d3d_application.h"
+
+namespace orv::app {
+
+// The device's own OpenGL 3.3 core context on an offscreen surface; window contexts share its
+// objects, so one device draws for any number of windows.
+class QtGlContext : public gfx::GlContext {
+public:
+    // False when the display system offers no such context.
+    bool Create();
+    bool MakeCurrent() override;
+    QOpenGLContext* Context() { return &context_; }
+    // The GL renderer string (the adapter's description).
+    std::string Renderer();
+
+private:
+    QOpenGLContext context_;
+    QOffscreenSurface surface_;
+};
+
+// The framework's own window: a GL surface the device presents into.
+class FrameworkWindow : public QWindow, public gfx::PresentTarget {
+public:
+    explicit FrameworkWindow(QOpenGLContext* share);
+    void SetApplication(render::D3DApplication* app) { app_ = app; }
+
+    bool MakeCurrent() override;
+    uint32_t Framebuffer() const override;
+    uint32_t Width() const override;
+    uint32_t Height() const override;
+    void SwapBuffers() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    render::D3DApplication* app_ = nullptr;
+    std::unique_ptr<QOpenGLContext> context_;
+};
+
+// The framework's window system on Qt: screens as adapters, the GL context as the hardware
+// device, Mesa's software renderer as the reference device.
+class QtHost : public render::FrameworkHost {
+public:
+    QtHost();
+    ~QtHost() override;
+
+    // Runs the "Select Rendering Device" dialog; without one the chooser is cancelled.
+    void SetChooserDialog(std::function<bool(render::DeviceChooser&)> dialog) { dialog_ = std::move(dialog); }
+    FrameworkWindow* Window() { return window_.get(); }
+    // The reference device was chosen in a process that draws in hardware: the process must start
+    // again with the software renderer.
+    bool SoftwareRestartWanted() const { return softwareRestart_; }
+
+    bool OpenDisplay() override;
+    std::vector<render::AdapterSource> Adapters() override;
+    void CreateWindow(const std::string& title) override;
+    bool HasWindow() const override { return window_ != nullptr; }
+    void PrepareWindow(bool windowed, uint32_t adapterOrdinal) override;
+    render::Size ClientSize() const override;
+    Result<std::unique_ptr<gfx::Device>> CreateDevice(const render::AdapterInfo& adapter,
+                                                      const render::DeviceInfo& device, render::Size backBuffer,
+                                                      bool depth) override;
+    bool ResetDevice(gfx::Device& device, render::Size backBuffer) override;
+    gfx::PresentTarget* Target() override { return window_.get(); }
+    void Quit(int code) override;
+    bool RunDeviceChooser(render::DeviceChooser& chooser) override;
+
+private:
+    std::unique_ptr<QtGlContext> context_;
+    std::unique_ptr<FrameworkWindow> window_;
+    std::function<bool(render::DeviceChooser&)> dialog_;
+    QRect windowBounds_;
+    bool windowed_ = true;
+    bool softwareRestart_ = false;
+};
+
+// Standard sizes offered as modes when they fit the desktop.
+std::vector<render::DisplayMode> ScreenModes(uint32_t width, uint32_t height, render::Format desktopFormat);
+
+}  // namespace orv::app

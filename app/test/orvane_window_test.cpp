@@ -1,0 +1,224 @@
+// app/test/orvane_window_test.cpp: the framework window in this process, and the orvane program.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "app/qt_host.h"
+#include "render/viewer_app.h"
+
+extern char** environ;
+
+namespace orv::app {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "app_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// RGB of the screen at the centre of the primary screen.
+uint32_t ScreenCentre() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect g = screen->geometry();
+    const QImage image = screen->grabWindow(0, g.center().x(), g.center().y(), 1, 1).toImage();
+    return image.isNull() ? 0xdeadbeef : image.pixel(0, 0) & 0xffffff;
+}
+
+uint32_t PresentedCentre(gfx::Device& device) {
+    const gfx::Image image = device.ReadPresented();
+    if (image.width == 0) return 0xdeadbeef;
+    return image.At(image.width / 2, image.height / 2) & 0xffffff;
+}
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int s = 0; s < 24; s += 8) {
+        if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > 2) return false;
+    }
+    return true;
+}
+
+TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
+    App();
+    QtHost host;
+    render::ViewerApp app(host);
+    platform::ScriptedPrompter prompter;
+    app.SetPrompter(&prompter);
+    app.scene = std::make_shared<render::EmptyScene>(render::EmptyScene{0xff3366cc});
+    ASSERT_EQ(app.Start(), render::kOk) << (prompter.Log().empty() ? "" : prompter.Log()[0]);
+    host.Window()->SetApplication(&app);
+    EXPECT_EQ(host.Window()->title().toStdString(), "Orvane Dorur 2.0b");
+    EXPECT_EQ(app.DeviceStats().substr(0, 3), "HAL");
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Pump(20);
+            ASSERT_EQ(app.RenderOneFrame(), render::kOk);
+        }
+    };
+    frames(5);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_TRUE(Near(PresentedCentre(*app.GetDevice()), 0x3366cc)) << std::hex << PresentedCentre(*app.GetDevice());
+    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
+
+    ASSERT_EQ(app.SwitchFullscreen(), render::kOk);
+    frames(5);
+    EXPECT_FALSE(app.Windowed());
+    EXPECT_EQ(app.BackBufferSize(), (render::Size{1024, 768}));
+    EXPECT_EQ(host.Window()->geometry(), QGuiApplication::primaryScreen()->geometry());
+    EXPECT_TRUE(host.Window()->flags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
+
+    // Closing the full-screen window returns to windowed and keeps the window open.
+    host.Window()->close();
+    frames(5);
+    EXPECT_TRUE(app.Windowed());
+    EXPECT_TRUE(host.Window()->isVisible());
+    EXPECT_EQ(app.BackBufferSize(), (render::Size{uint32_t(host.Window()->width()), uint32_t(host.Window()->height())}));
+
+    host.Window()->resize(screen.width() / 2, screen.height() / 2);
+    frames(10);
+    EXPECT_EQ(app.BackBufferSize(), (render::Size{uint32_t(screen.width() / 2), uint32_t(screen.height() / 2)}));
+    EXPECT_EQ(app.GetDevice()->GetBackBuffer()->Width(), uint32_t(screen.width() / 2));
+    EXPECT_TRUE(Near(PresentedCentre(*app.GetDevice()), 0x3366cc));
+
+    // Once the statistics exist, the overlay writes them in yellow at the top left.
+    while (app.FrameStats().empty()) frames(1);
+    frames(1);
+    const gfx::Image image = app.GetDevice()->ReadBackBuffer();
+    int yellow = 0;
+    for (uint32_t y = 0; y < 40; ++y) {
+        for (uint32_t x = 0; x < 200; ++x) {
+            const uint32_t p = image.At(x, y);
+            yellow += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) < 120;
+        }
+    }
+    EXPECT_GT(yellow, 50);
+
+    // Another device from the chooser: full screen at 640 x 480, scaled to the screen; the scene
+    // stays the same.
+    const std::shared_ptr<render::EmptyScene> scene = app.scene;
+    host.SetChooserDialog([](render::DeviceChooser& chooser) {
+        const std::vector<std::string> modes = chooser.ModeNames();
+        const auto it = std::find(modes.begin(), modes.end(), "640 x 480 x 32");
+        if (it == modes.end()) return false;
+        chooser.SelectMode(uint32_t(it - modes.begin()));
+        return true;
+    });
+    ASSERT_EQ(app.ChooseNewDevice(), render::kOk);
+    frames(5);
+    EXPECT_FALSE(app.Windowed());
+    EXPECT_EQ(app.BackBufferSize(), (render::Size{640, 480}));
+    EXPECT_EQ(app.scene, scene);
+    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
+    EXPECT_TRUE(prompter.Log().empty());
+    app.Cleanup();
+}
+
+// A child process with its stderr in a pipe.
+struct Child {
+    pid_t pid = -1;
+    int err = -1;
+    std::string stderrText;
+
+    Child(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        err = fds[0];
+    }
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (err >= 0) close(err);
+    }
+    // Reads stderr until `done` holds for what was read or the time is up.
+    bool ReadUntil(const std::function<bool(const std::string&)>& done, int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done(stderrText)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{err, POLLIN, 0};
+            if (poll(&p, 1, int(left.count())) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = read(err, buf, sizeof buf);
+            if (n <= 0) return done(stderrText);
+            stderrText.append(buf, size_t(n));
+        }
+        return true;
+    }
+    // Exit status after the process ends; -1 when it was killed by a signal.
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        ReadUntil([](const std::string&) { return false; }, 1);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST(Orvane, DrawsTheSceneColourPrintsStatsAndEndsOnSigterm) {
+    App();
+    Child child({ORVANE_EXE, "--no-dialogs", "--stats", "--scene-color=ff3366cc"});
+    ASSERT_GT(child.pid, 0);
+    const std::regex fps(R"((^|\n)\d+\.\d\d fps \(\d+x\d+x(16|32)\)[^\n]*\nHAL[^\n]*\n)");
+    ASSERT_TRUE(child.ReadUntil([&](const std::string& s) { return std::regex_search(s, fps); }, 60))
+        << child.stderrText;
+    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.Wait(), 0) << child.stderrText;
+}
+
+TEST(Orvane, NoUsableModeExitsWithTheMessage) {
+    Child child({"xvfb-run", "-a", "-s", "-screen 0 600x380x24", ORVANE_EXE, "--no-dialogs"});
+    ASSERT_GT(child.pid, 0);
+    const int code = child.Wait();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(child.stderrText.find("Could not find any compatible Direct3D\ndevices.\n\nThis program will now exit.\n"),
+              std::string::npos)
+        << child.stderrText;
+}
+
+TEST(Orvane, HelpAndVersion) {
+    Child help({ORVANE_EXE, "--help"});
+    EXPECT_EQ(help.Wait(), 0);
+    Child version({ORVANE_EXE, "--version"});
+    EXPECT_EQ(version.Wait(), 0);
+    Child bad({ORVANE_EXE, "--bogus"});
+    EXPECT_EQ(bad.Wait(), 2);
+    EXPECT_NE(bad.stderrText.find("--bogus"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,128 @@
+// bench/framework_bench.cpp
+// One frame of the application framework (timer, statistics, the text overlay of both statistics
+// lines, present) against the device's bare clear and present at 800x600, each in its own
+// headless context. Prints the framework's time as a ratio to the bare frame.
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/gfx/gl_device.h"
+#include "render/viewer_app.h"
+
+namespace {
+
+using namespace orv;
+constexpr uint32_t kWidth = 800, kHeight = 600;
+
+std::unique_ptr<gfx::EglContext> NewContext() {
+    auto c = gfx::EglContext::Create();
+    if (!c) {
+        std::fprintf(stderr, "no headless GL context: %s\n", c.error().message.c_str());
+        std::exit(1);
+    }
+    return std::move(*c);
+}
+
+// A window system without windows: one screen, devices on a headless context.
+class HeadlessHost : public render::FrameworkHost {
+public:
+    std::unique_ptr<gfx::EglContext> context = NewContext();
+    bool OpenDisplay() override { return true; }
+    std::vector<render::AdapterSource> Adapters() override {
+        render::DeviceTypeCaps hal;
+        hal.renderFormats = {render::Format::X8R8G8B8};
+        hal.depthFormats = {render::Format::D24X8};
+        return {{"headless", {kWidth, kHeight, render::Format::X8R8G8B8}, {{kWidth, kHeight, render::Format::X8R8G8B8}},
+                 {hal}}};
+    }
+    void CreateWindow(const std::string&) override {}
+    bool HasWindow() const override { return false; }
+    void PrepareWindow(bool, uint32_t) override {}
+    render::Size ClientSize() const override { return {kWidth, kHeight}; }
+    Result<std::unique_ptr<gfx::Device>> CreateDevice(const render::AdapterInfo&, const render::DeviceInfo&,
+                                                      render::Size bb, bool depth) override {
+        context->MakeCurrent();
+        auto d = gfx::GlDevice::Create(*context, bb.width, bb.height, depth);
+        if (!d) return d.error();
+        return std::unique_ptr<gfx::Device>(std::move(*d));
+    }
+    gfx::PresentTarget* Target() override { return nullptr; }
+    void Quit(int) override {}
+    bool RunDeviceChooser(render::DeviceChooser&) override { return false; }
+};
+
+void FrameworkFrame(benchmark::State& state) {
+    static HeadlessHost host;
+    static double now = 0;
+    static render::ViewerApp app(host, [] { return now; });
+    static const bool started = !render::Failed(app.Start());
+    if (!started) {
+        state.SkipWithError("the framework did not start");
+        return;
+    }
+    host.context->MakeCurrent();
+    for (int i = 0; i < 30; ++i) {  // past the first statistics, so the overlay has text
+        now += 0.05;
+        app.RenderOneFrame();
+    }
+    for (auto _ : state) {
+        now += 0.016;
+        app.RenderOneFrame();
+        benchmark::DoNotOptimize(app.GetDevice()->ReadPresented().At(0, 0));
+    }
+}
+
+void BareFrame(benchmark::State& state) {
+    static auto context = NewContext();
+    context->MakeCurrent();
+    static auto device = std::move(*gfx::GlDevice::Create(*context, kWidth, kHeight));
+    for (auto _ : state) {
+        device->Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0x22000000, 1.0f);
+        device->Present();
+        benchmark::DoNotOptimize(device->ReadPresented().At(0, 0));
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string key = run.run_name.function_name;
+            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedRealTime();
+            if (median) medians_.insert(key);
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double framework = times_["FrameworkFrame"], bare = times_["BareFrame"];
+        if (bare > 0) std::printf("\nratio of a framework frame to a bare clear and present: %.3f\n", framework / bare);
+    }
+
+private:
+    std::map<std::string, double> times_;
+    std::set<std::string> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char reportAggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, reportAggregates});
+    argc = int(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("FrameworkFrame", FrameworkFrame)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BareFrame", BareFrame)->Unit(benchmark::kMillisecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

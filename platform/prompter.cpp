@@ -1,0 +1,74 @@
+// platform/prompter.cpp
+#include "platform/prompter.h"
+
+#include <cstdlib>
+
+namespace orv::platform {
+
+std::optional<std::string> ScriptedPrompter::Next() {
+    if (script_.empty()) return std::nullopt;
+    std::string reply = std::move(script_.front());
+    script_.pop_front();
+    return reply;
+}
+
+MessageAnswer ScriptedPrompter::ShowMessage(std::string_view caption, std::string_view text, MessageIcon,
+                                            MessageButtons buttons) {
+    log_.push_back("message|" + std::string(caption) + "|" + std::string(text));
+    if (echo_) *echo_ << text << '\n' << std::flush;
+    const std::optional<std::string> reply = Next();
+    if (reply == "ok") return MessageAnswer::Ok;
+    if (reply == "yes") return MessageAnswer::Yes;
+    if (reply == "no") return MessageAnswer::No;
+    if (reply == "cancel") return MessageAnswer::Cancel;
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    default: return MessageAnswer::Cancel;
+    }
+}
+
+std::optional<std::string> ScriptedPrompter::FileName(const char* kind, std::string_view title,
+                                                      std::string_view filter, std::string_view initial) {
+    log_.push_back(std::string(kind) + "|" + std::string(title) + "|" + std::string(filter) + "|" +
+                   std::string(initial));
+    std::optional<std::string> reply = Next();
+    if (!reply || reply->empty()) return std::nullopt;
+    return reply;
+}
+
+std::optional<std::string> ScriptedPrompter::OpenFileName(std::string_view title, std::string_view filter,
+                                                          std::string_view initial) {
+    return FileName("open", title, filter, initial);
+}
+
+std::optional<std::string> ScriptedPrompter::SaveFileName(std::string_view title, std::string_view filter,
+                                                          std::string_view initial) {
+    return FileName("save", title, filter, initial);
+}
+
+std::optional<FontChoice> ScriptedPrompter::ChooseFont(const FontChoice& initial) {
+    log_.push_back("font|" + initial.family + "|" + std::to_string(initial.height));
+    const std::optional<std::string> reply = Next();
+    if (!reply || reply->empty() || *reply == "cancel") return std::nullopt;
+    FontChoice choice;
+    size_t start = 0;
+    for (int field = 0; start <= reply->size(); ++field) {
+        size_t end = reply->find(',', start);
+        if (end == std::string::npos) end = reply->size();
+        const std::string part = reply->substr(start, end - start);
+        if (field == 0) choice.family = part;
+        else if (field == 1) choice.height = std::atoi(part.c_str());
+        else if (part == "bold") choice.bold = true;
+        else if (part == "italic") choice.italic = true;
+        start = end + 1;
+    }
+    return choice;
+}
+
+bool ScriptedPrompter::OpenUrl(std::string_view url) {
+    log_.push_back("url|" + std::string(url));
+    return Next() != "fail";
+}
+
+}  // namespace orv::platform

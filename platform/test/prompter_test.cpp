@@ -1,0 +1,44 @@
+// platform/test/prompter_test.cpp
+#include "platform/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace orv::platform {
+namespace {
+
+TEST(ScriptedPrompter, LogsEveryQuestionAndAnswersFromTheScript) {
+    std::ostringstream echo;
+    ScriptedPrompter p(&echo);
+    p.Answer("yes");
+    p.Answer("/tmp/a.x2");
+    p.Answer("DejaVu Sans,14,bold");
+    p.Answer("fail");
+    EXPECT_EQ(p.ShowMessage("Message", "Save?\r\n", MessageIcon::Question, MessageButtons::YesNo),
+              MessageAnswer::Yes);
+    EXPECT_EQ(p.OpenFileName("Open", "Scenes (*.x2)|*.x2||", "b.x2"), "/tmp/a.x2");
+    const auto font = p.ChooseFont({"Arial", 11, true, false});
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->family, "DejaVu Sans");
+    EXPECT_EQ(font->height, 14);
+    EXPECT_TRUE(font->bold);
+    EXPECT_FALSE(font->italic);
+    EXPECT_FALSE(p.OpenUrl("file:///help/Help.html"));
+    EXPECT_EQ(p.Log(), (std::vector<std::string>{"message|Message|Save?\r\n", "open|Open|Scenes (*.x2)|*.x2|||b.x2",
+                                                  "font|Arial|11", "url|file:///help/Help.html"}));
+    EXPECT_EQ(echo.str(), "Save?\r\n\n");
+}
+
+TEST(ScriptedPrompter, AnEmptyScriptCancels) {
+    ScriptedPrompter p;
+    EXPECT_EQ(p.ShowMessage("c", "t", MessageIcon::Error, MessageButtons::Ok), MessageAnswer::Ok);
+    EXPECT_EQ(p.ShowMessage("c", "t", MessageIcon::Question, MessageButtons::YesNo), MessageAnswer::No);
+    EXPECT_EQ(p.ShowMessage("c", "t", MessageIcon::Question, MessageButtons::YesNoCancel), MessageAnswer::Cancel);
+    EXPECT_FALSE(p.SaveFileName("Save", "", ""));
+    EXPECT_FALSE(p.ChooseFont({}));
+    EXPECT_TRUE(p.OpenUrl("http://example.org"));
+}
+
+}  // namespace
+}  // namespace orv::platform
