@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include "bench/ratio_reporter.h"
 #include "persist/block_store.h"
 
 namespace {
@@ -94,55 +94,23 @@ void Register() {
     }
 }
 
-// Collects each run's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions, the median of each; otherwise the single run.
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(key);
+void PrintRatios(const orv::bench::RatioReporter& times) {
+    std::printf("\nratio to raw zlib (target: at most 1.10)\n");
+    for (int64_t size : kSizes) {
+        std::string arg = "/";  // not "/" + ...: GCC 12 warns about that (-Wrestrict)
+        arg += std::to_string(size);
+        const std::pair<std::string, std::string> pairs[] = {{"Pack", "ZlibCompress"}, {"Unpack", "ZlibUncompress"}};
+        for (const auto& [ours, zlib] : pairs) {
+            const double a = times.Time(ours + arg), b = times.Time(zlib + arg);
+            if (b > 0) std::printf("  %-6s %9lld bytes: %.3f\n", ours.c_str(), static_cast<long long>(size), a / b);
         }
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nratio to raw zlib (target: at most 1.10)\n");
-        for (int64_t size : kSizes) {
-            std::string arg = "/";
-            arg += std::to_string(size);
-            const std::pair<std::string, std::string> pairs[] = {{"Pack", "ZlibCompress"}, {"Unpack", "ZlibUncompress"}};
-            for (const auto& [ours, zlib] : pairs) {
-                const double a = times_[ours + arg], b = times_[zlib + arg];
-                if (b > 0) std::printf("  %-6s %9lld bytes: %.3f\n", ours.c_str(), static_cast<long long>(size), a / b);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleaved repetitions keep a busy machine from favouring one side; flags given on the
-    // command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char reportAggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, reportAggregates});
-    argc = int(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     Register();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    orv::bench::RatioReporter reporter(PrintRatios);
+    return orv::bench::RunWithRatios(argc, argv, reporter);
 }
