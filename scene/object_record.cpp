@@ -98,33 +98,45 @@ bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes) {
     const std::optional<Header> header = ReadHeader(store, old);
     if (header) {
         frame.SetFrameName(header->name);
-        if (header->use != 0 || header->slot != 0) {
-            frame.Binding().use = header->use;
-            frame.Binding().slot = header->slot;
-        }
         if (frame.isRoot()) frame.SetRenderOrder(header->renderOrder);
     }
     if (auto wrap = store.Get(kDefaultWrapId); wrap && !wrap->empty()) {
         CurrentScene().defaultWrapRecord.assign(wrap->begin(), wrap->end());
     }
     if (auto transform = store.Get(kTransformId)) frame.LoadTransformRecord(*transform);
+
+    // The binding is rebuilt from the record, so loading over an edited frame restores it.
+    MaterialBinding binding;
+    if (header) {
+        binding.use = header->use;
+        binding.slot = header->slot;
+    }
     for (const auto& block : store.Blocks()) {
-        if (IsBindingBlock(block.id) && !frame.Binding().records.Get(block.id)) {
-            frame.Binding().records.Put(block.id, block.bytes);
-        }
+        if (IsBindingBlock(block.id) && !binding.records.Get(block.id)) binding.records.Put(block.id, block.bytes);
     }
     if (old) {
         // Older records keep two stages per row under 20..27.
         for (int32_t id = kFirstOldWrapId; id <= kLastOldWrapId; ++id) {
             const int32_t newId = kFirstWrapId + 10 * ((id - kFirstOldWrapId) / 2) + (id - kFirstOldWrapId) % 2;
             auto block = store.Get(id);
-            if (block && !store.Get(newId)) frame.Binding().records.Put(newId, *block);
+            if (block && !binding.records.Get(newId)) binding.records.Put(newId, *block);
         }
     }
-    if (header && header->kind != 0 && frame.isRoot()) {
-        if (auto extension = CreateExtension(header->kind)) {
-            frame.SetExtension(std::move(extension));
-            if (auto settings = store.Get(kSettingsId)) frame.extension()->LoadSettings(*settings);
+    if (binding.use != 0 || binding.slot != 0 || binding.records.size() > 0) {
+        frame.Binding() = std::move(binding);
+    } else if (header) {
+        frame.DropBinding();
+    }
+
+    // Only a root carries an extension. One of the same kind stays and takes the settings.
+    if (header && frame.isRoot()) {
+        ObjectExtension* current = frame.extension();
+        if (!current || int32_t(current->kind()) != header->kind) {
+            if (current) current->Destroy();
+            frame.SetExtension(CreateExtension(header->kind));
+        }
+        if (auto settings = store.Get(kSettingsId); settings && frame.extension()) {
+            frame.extension()->LoadSettings(*settings);
         }
     }
     return true;

@@ -1,6 +1,7 @@
 // scene/scene_object.h
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -17,6 +18,9 @@ namespace orv::scene {
 enum class ParentMode : uint8_t { Parent = 100, Camera = 101 };
 // Whose orientation an object takes; the numbers are stored in files.
 enum class FacingMode : uint8_t { Own = 100, Camera = 101 };
+
+// The timeline group of the transform tracks.
+inline constexpr const char* kTransformGroup = "Transformation";
 
 // Sizes of the stored transform record's blocks.
 inline constexpr size_t kComponentBlockSize = 368;
@@ -114,6 +118,16 @@ public:
     const anim::AnimatedValue& scaleTrack() const { return scaleTrack_; }
     const anim::AnimatedValue& directionTrack() const { return directionTrack_; }
     const anim::AnimatedValue& upTrack() const { return upTrack_; }
+
+    // The rows every object shows in the timeline under kTransformGroup; "Direction" edits carry
+    // over to the linked up track.
+    struct TrackRow {
+        const char* name;
+        anim::AnimatedValue* value;
+    };
+    std::array<TrackRow, 3> TransformTracks() {
+        return {{{"Position", &positionTrack_}, {"Direction", &directionTrack_}, {"Scale", &scaleTrack_}}};
+    }
 
 protected:
     void SetCombined(const Matrix& combined) { combined_ = combined; }

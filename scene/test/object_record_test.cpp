@@ -253,6 +253,24 @@ TEST_F(ObjectRecordTest, FrameRecordsOfEveryLayoutAndKind) {
     }
 }
 
+TEST_F(ObjectRecordTest, LoadingARecordOverAFrameRestoresIt) {
+    Frame root;
+    root.SetExtension(MakePlaneMirror());
+    const ObjectExtension* mirror = root.extension();
+    root.SetPosition(1, 2, 3);
+    const std::vector<uint8_t> before = SaveFrameRecord(root);
+
+    root.SetPosition(4, 5, 6);
+    root.Binding().slot = 3;
+    root.Binding().records.Put(100, std::vector<uint8_t>{1});
+    root.SetRenderOrder(2);
+    root.SetFrameName("edited");
+    ASSERT_TRUE(LoadFrameRecord(root, before));
+    EXPECT_EQ(SaveFrameRecord(root), before);
+    EXPECT_EQ(root.materialBinding(), nullptr);
+    EXPECT_EQ(root.extension(), mirror);  // the same kind stays
+}
+
 // A kind whose settings record is 24 bytes.
 struct SizedSettings final : ObjectExtension {
     std::vector<uint8_t> settings = std::vector<uint8_t>(24, 0);
