@@ -36,14 +36,41 @@ Matrix Scaling(const Vec3& s) {
 }
 
 Matrix RotationYawPitchRoll(float yaw, float pitch, float roll) {
+    // RotationZ(roll) * RotationX(pitch) * RotationY(yaw), multiplied out.
     const float cy = std::cos(yaw), sy = std::sin(yaw);
     const float cp = std::cos(pitch), sp = std::sin(pitch);
     const float cr = std::cos(roll), sr = std::sin(roll);
-    Matrix z, x, y;
-    z.m[0][0] = cr, z.m[0][1] = sr, z.m[1][0] = -sr, z.m[1][1] = cr;
-    x.m[1][1] = cp, x.m[1][2] = sp, x.m[2][1] = -sp, x.m[2][2] = cp;
-    y.m[0][0] = cy, y.m[0][2] = -sy, y.m[2][0] = sy, y.m[2][2] = cy;
-    return z * x * y;
+    Matrix r;
+    r.m[0][0] = cr * cy + sr * sp * sy;
+    r.m[0][1] = sr * cp;
+    r.m[0][2] = sr * sp * cy - cr * sy;
+    r.m[1][0] = cr * sp * sy - sr * cy;
+    r.m[1][1] = cr * cp;
+    r.m[1][2] = sr * sy + cr * sp * cy;
+    r.m[2][0] = cp * sy;
+    r.m[2][1] = -sp;
+    r.m[2][2] = cp * cy;
+    return r;
+}
+
+Matrix Scaled(const Vec3& s, const Matrix& a) {
+    Matrix r = a;
+    for (int j = 0; j < 4; ++j) {
+        r.m[0][j] *= s.x;
+        r.m[1][j] *= s.y;
+        r.m[2][j] *= s.z;
+    }
+    return r;
+}
+
+Matrix Translated(const Matrix& a, const Vec3& t) {
+    Matrix r = a;
+    for (int i = 0; i < 4; ++i) {
+        r.m[i][0] += a.m[i][3] * t.x;
+        r.m[i][1] += a.m[i][3] * t.y;
+        r.m[i][2] += a.m[i][3] * t.z;
+    }
+    return r;
 }
 
 Matrix LookAtLH(const Vec3& eye, const Vec3& at, const Vec3& up) {

@@ -41,6 +41,9 @@ inline Matrix Translation(float x, float y, float z) { return Translation(Vec3(x
 Matrix Scaling(const Vec3& s);
 // Rotation by `roll` about z, then `pitch` about x, then `yaw` about y (angles in radians).
 Matrix RotationYawPitchRoll(float yaw, float pitch, float roll);
+// Scaling(s) * a and a * Translation(t), without the full products.
+Matrix Scaled(const Vec3& s, const Matrix& a);
+Matrix Translated(const Matrix& a, const Vec3& t);
 // View matrix of an eye at `eye` looking at `at`, left-handed.
 Matrix LookAtLH(const Vec3& eye, const Vec3& at, const Vec3& up);
 // Left-handed perspective projection with a vertical field of view in radians.

@@ -177,8 +177,8 @@ const Matrix& SceneObject::ComputeLocalMatrix(float t) {
     // 4, 5. The orthonormal basis of the direction and up.
     lastTime_ = t;
     local_ = Basis();
-    // 6. Pivot.
-    if (AnyNonZero(pivot_)) local_ = Translation(pivot_) * local_;
+    // 6. Pivot: Translation(pivot) * local, where local has no translation yet.
+    if (AnyNonZero(pivot_)) local_.SetTranslation(TransformNormal(pivot_, local_));
     // 7. Object spin, about the object's own axes.
     if (objectSpinning_) {
         const Vec3 a = delta * objectSpin_;
@@ -206,7 +206,7 @@ const Matrix& SceneObject::ComputeLocalMatrix(float t) {
         local_.SetTranslation(position_);
     }
     // 11. Scale.
-    local_ = Scaling(scale_) * local_;
+    local_ = Scaled(scale_, local_);
     // 12. Movement.
     if (moving_) {
         Vec3 v = velocity_;
@@ -215,12 +215,12 @@ const Matrix& SceneObject::ComputeLocalMatrix(float t) {
             axes.SetTranslation(Vec3(0.0f));
             v = TransformCoord(v, axes);
         }
-        local_ = local_ * Translation(delta * v);
+        local_ = Translated(local_, delta * v);
     }
     // 13. Position, moved, then the pivot's share of the translation.
     position_ = local_.Translation();
     local_.SetTranslation(saved);
-    local_ = local_ * Translation(position_);
+    local_ = Translated(local_, position_);
     dirty_ = 0;
     return local_;
 }

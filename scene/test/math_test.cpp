@@ -19,6 +19,14 @@ TEST(Math, ProductsApplyTheLeftMatrixFirst) {
     ExpectNear(TransformCoord({0, 0, 0}, Scaling({2, 2, 2}) * Translation(1, 0, 0)), {1, 0, 0});
 }
 
+TEST(Math, ShortcutsMatchTheProducts) {
+    const Matrix a = RotationYawPitchRoll(0.3f, -1.2f, 2.0f) * Translation(1, 2, 3);
+    ExpectNear(Scaled({2, 3, 4}, a), Scaling({2, 3, 4}) * a);
+    ExpectNear(Translated(a, {5, 6, 7}), a * Translation(5, 6, 7));
+    const Matrix z = RotationYawPitchRoll(0, 0, 0.7f), x = RotationYawPitchRoll(0, 0.4f, 0);
+    ExpectNear(RotationYawPitchRoll(-0.9f, 0.4f, 0.7f), z * x * RotationYawPitchRoll(-0.9f, 0, 0));
+}
+
 TEST(Math, YawPitchRollRollsThenPitchesThenYaws) {
     struct Case { const char* what; float yaw, pitch, roll; Vec3 in, out; };
     const Case cases[] = {
