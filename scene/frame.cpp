@@ -169,14 +169,17 @@ void Frame::RestoreDeviceObjects() {
 }
 
 void Frame::Destroy() {
-    if (mesh_) mesh_->Release();
-    if (child_) child_->Destroy();
-    if (next_) next_->Destroy();
-    if (extension_) {
-        extension_->Destroy();
-        extension_.reset();
+    for (Frame* f = this; f; f = f->next_.get()) {
+        if (f->mesh_) f->mesh_->Release();
+        if (f->child_) f->child_->Destroy();
     }
-    mesh_.reset();
+    for (Frame* f = this; f; f = f->next_.get()) {
+        if (f->extension_) {
+            f->extension_->Destroy();
+            f->extension_.reset();
+        }
+        f->mesh_.reset();
+    }
     child_.reset();
     next_.reset();
 }

@@ -40,8 +40,9 @@ void ObjectDrawer::Run(Pass& pass, bool animate) {
     }
     for (RenderOrder order : {RenderOrder::First, RenderOrder::Middle, RenderOrder::Last}) {
         for (Frame* root : pass.objects) {
+            if (!root) continue;
             painter_.RestoreDefaultState(pass.drawPass);
-            if (!root || root->renderOrder() != order) continue;
+            if (root->renderOrder() != order) continue;
             painter_.SetWorld(root->combined());
             root->DrawHierarchy(*this, pass.time, 1, 0, false);
         }
