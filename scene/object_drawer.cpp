@@ -14,17 +14,29 @@ bool ObjectDrawer::DrawObjects(std::span<Frame* const> objects, float time, int3
     pass->time = time;
     pass->drawPass = drawPass;
     pass->parent = parent;
+    pass->reflection = reflectionNext_;
+    reflectionNext_ = false;
     passes_.push_back(std::move(pass));
     Run(*passes_.back(), animate);
     passes_.pop_back();
     return true;
 }
 
+bool ObjectDrawer::CanDrawAgain() const {
+    if (passes_.empty() || depth() >= kMaxDepth) return false;
+    int32_t reflections = 0;
+    for (const auto& pass : passes_) reflections += pass->reflection ? 1 : 0;
+    return reflections < kMaxReflections;
+}
+
 bool ObjectDrawer::DrawAgain(int32_t drawPass) {
-    if (passes_.empty()) return false;
+    if (!CanDrawAgain()) return false;
     const Pass& outer = *passes_.back();
     const std::vector<Frame*> objects = outer.objects;
-    return DrawObjects(objects, outer.time, drawPass, true, outer.parent);
+    reflectionNext_ = true;
+    const bool drawn = DrawObjects(objects, outer.time, drawPass, true, outer.parent);
+    reflectionNext_ = false;
+    return drawn;
 }
 
 bool ObjectDrawer::Defer(const TransparencyEntry& entry) {

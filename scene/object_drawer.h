@@ -18,10 +18,12 @@ namespace orv::scene {
 //
 // Passes nest: a mirror draws the scene again from inside a pass, a scene shown as an object
 // draws its own. Each pass has its own transparency queue, so a nested pass never loses what the
-// outer one deferred, and nesting stops at kMaxDepth passes.
+// outer one deferred. Nesting stops at kMaxDepth passes, and at kMaxReflections reflections
+// inside one another (two facing mirrors would otherwise multiply their passes).
 class ObjectDrawer {
 public:
     static constexpr int32_t kMaxDepth = 4;
+    static constexpr int32_t kMaxReflections = 2;
 
     explicit ObjectDrawer(Painter& painter) : painter_(painter) {}
 
@@ -36,6 +38,8 @@ public:
     // Draws the objects of the pass under way again, as a `drawPass` view (the mirror's entry).
     // Returns false outside a pass or when it would nest too deep.
     bool DrawAgain(int32_t drawPass);
+    // Whether DrawAgain would draw.
+    bool CanDrawAgain() const;
 
     // Defers a frame to the queue of the pass under way; false when there is no pass or the
     // queue is full.
@@ -53,6 +57,7 @@ private:
         float time = 0;
         int32_t drawPass = 0;
         Matrix parent;
+        bool reflection = false;  // drawn again by DrawAgain
         TransparencyQueue queue;
     };
     void Run(Pass& pass, bool animate);
@@ -60,6 +65,7 @@ private:
 
     Painter& painter_;
     std::vector<std::unique_ptr<Pass>> passes_;
+    bool reflectionNext_ = false;
 };
 
 }  // namespace orv::scene

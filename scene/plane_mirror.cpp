@@ -25,7 +25,7 @@ void PlaneMirror::Update(ObjectDrawer& drawer, float time, int32_t row, int32_t 
         built_ = true;
     }
     const Matrix* camera = CurrentScene().activeCamera;
-    if (row != 0 || reflecting_ || !camera) return;
+    if (row != 0 || reflecting_ || !camera || !drawer.CanDrawAgain()) return;
 
     const float w = settings_.width, h = settings_.height;
     const Matrix& space = owner_->combined();

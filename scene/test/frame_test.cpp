@@ -221,12 +221,10 @@ TEST_F(FrameTest, FacingMirrorsStopAtTheNestingLimit) {
         AddObject(std::move(mirror), float(10 + i));
     }
     Draw();
-    // Each mirror draws the others, but never inside its own reflection, and no deeper than
-    // the drawer allows.
-    const size_t passes = painter_.Only("clip 4").size();
-    EXPECT_GT(passes, 3u);
-    EXPECT_LE(passes, 3u + 6u + 12u);
-    EXPECT_EQ(painter_.Only("clip 4").size(), painter_.Only("clip 0").size());
+    // Each mirror shows the other two, and each of those shows the one left: reflections go two
+    // deep and never into a mirror's own.
+    EXPECT_EQ(painter_.Only("clip 4").size(), 3u + 3u * 2u);
+    EXPECT_EQ(painter_.Only("clip 0").size(), 3u + 3u * 2u);
 }
 
 TEST_F(FrameTest, AMirrorWithoutItsBoxSaysSoOnce) {
