@@ -8,6 +8,7 @@
 
 #include "anim/animation_clock.h"
 #include "scene/object_drawer.h"
+#include "scene/object_placement.h"
 #include "scene/plane_mirror.h"
 #include "scene/scene_context.h"
 #include "scene/test/matchers.h"
@@ -251,6 +252,38 @@ TEST_F(FrameTest, SixtyFramesTurnBySpinOnceEvenWithAMirror) {
     EXPECT_EQ(painter_.Only("draw spinner").size(), 120u);
     ExpectNear(spinner.direction(), {std::sin(1.0f), 0, std::cos(1.0f)}, 1e-4f);
     EXPECT_DOUBLE_EQ(anim::FrameDelta, 1.0 / 60);
+}
+
+TEST_F(FrameTest, NewObjectsArePlacedInFrontOfTheCamera) {
+    camera_ = RotationYawPitchRoll(1.5707964f, 0, 0) * Translation(0, 0, -5);
+    Frame model;
+    auto part = MeshFrame("part");
+    part->mesh()->meshBounds = {{0, 0, 0}, {-2, 0, 0}, {2, 1, 0}, {4, 1, 0}, 2};
+    model.InsertChild(std::move(part));
+    model.SetDirectionAndUp({1, 0, 0}, {0, 1, 0});
+    PlaceMeshObject(model, &camera_);
+    ExpectNear(model.scale(), {2.5f, 2.5f, 2.5f});
+    ExpectNear(model.direction(), {0, 0, 1});
+    ExpectNear(model.position(), {10, 0, -5});
+    EXPECT_EQ(model.child()->frameId(), 1);
+
+    Frame flat;
+    PlaceMeshObject(flat, nullptr);
+    ExpectNear(flat.scale(), {1, 1, 1});
+    ExpectNear(flat.position(), {0, 0, 10});
+
+    ObjectDrawer drawer(painter_);
+    Frame mirror;
+    ASSERT_TRUE(MakeSpecialObject(mirror, int32_t(ObjectKind::PlaneMirror), drawer, nullptr));
+    EXPECT_EQ(mirror.frameName(), "CObj");
+    ASSERT_NE(mirror.mesh(), nullptr);
+    EXPECT_EQ(mirror.mesh()->meshName, "Mesh Object");
+    ExpectNear(mirror.position(), {0, 0, 12});
+    for (int32_t code : {111, 103, 0}) {
+        Frame bare;
+        EXPECT_FALSE(MakeSpecialObject(bare, code, drawer, &camera_)) << code;
+        EXPECT_EQ(bare.extension(), nullptr);
+    }
 }
 
 TEST_F(FrameTest, DeviceObjectsAndDestructionWalkTheTree) {

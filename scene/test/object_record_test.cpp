@@ -271,6 +271,22 @@ TEST_F(ObjectRecordTest, LoadingARecordOverAFrameRestoresIt) {
     EXPECT_EQ(root.extension(), mirror);  // the same kind stays
 }
 
+TEST(ObjectKinds, TheTableNamesEveryKindAndNoOther) {
+    EXPECT_EQ(Kinds().size(), 10u);
+    EXPECT_EQ(FindKind(111), nullptr);  // "Worm" has a command but no kind
+    EXPECT_EQ(FindKind(0), nullptr);
+    ASSERT_NE(FindKind(102), nullptr);
+    EXPECT_STREQ(FindKind(102)->menuCommand, "Plane Mirror");
+    EXPECT_EQ(FindKind(102)->displayName, nullptr);
+    EXPECT_STREQ(FindKind(105)->menuCommand, "Load Skined Mesh");
+    EXPECT_STREQ(FindKind(106)->displayName, "Scene: not specified");
+    EXPECT_EQ(FindKind(110)->provides & kSaveSettings, 0);
+    EXPECT_EQ(FindKind(104)->provides & kListTracks, 0);
+    EXPECT_NE(FindKind(103)->provides & kListTracks, 0);
+    EXPECT_NE(CreateExtension(102), nullptr);
+    EXPECT_EQ(CreateExtension(113), nullptr);  // until its layer registers it
+}
+
 // A kind whose settings record is 24 bytes.
 struct SizedSettings final : ObjectExtension {
     std::vector<uint8_t> settings = std::vector<uint8_t>(24, 0);
