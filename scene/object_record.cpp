@@ -1,0 +1,206 @@
+// scene/object_record.cpp
+#include "scene/object_record.h"
+
+#include "persist/block_store.h"
+#include "platform/little_endian.h"
+#include "scene/record_bytes.h"
+#include "scene/scene_context.h"
+
+namespace orv::scene {
+namespace {
+
+using platform::LoadI32;
+using platform::StoreI32;
+
+constexpr int32_t kOldHeaderId = 0;
+constexpr int32_t kHeaderId = 1;
+constexpr int32_t kDefaultWrapId = 8;
+constexpr int32_t kSettingsId = 9;
+constexpr int32_t kTransformId = 10;
+constexpr int32_t kColorsId = 11;
+constexpr int32_t kFirstWrapId = 100;
+constexpr int32_t kLastWrapId = kFirstWrapId + 10 * 19 + 3;
+constexpr int32_t kFirstOldWrapId = 20;
+constexpr int32_t kLastOldWrapId = 27;
+
+bool IsBindingBlock(int32_t id) {
+    return id == kColorsId || (id >= kFirstWrapId && id <= kLastWrapId && (id - kFirstWrapId) % 10 < 4);
+}
+
+// Header fields wherever they were read from.
+struct Header {
+    std::string name;
+    int32_t use = 0;
+    int32_t slot = 0;
+    int32_t renderOrder = 0;
+    int32_t kind = 0;
+};
+
+std::optional<Header> ReadHeader(const persist::BlockStore& store, bool& old) {
+    old = false;
+    if (auto b = store.Get(kHeaderId); b && b->size() >= kFrameHeaderSize) {
+        const uint8_t* p = b->data();
+        return Header{LoadFixedString(b->subspan(0, kFrameNameSize)), LoadI32(p + 512), LoadI32(p + 516),
+                      LoadI32(p + 520), LoadI32(p + 524)};
+    }
+    if (auto b = store.Get(kOldHeaderId); b && b->size() >= kOldFrameHeaderSize) {
+        const uint8_t* p = b->data();
+        old = true;
+        return Header{LoadFixedString(b->subspan(12, kFrameNameSize)), LoadI32(p + 540), LoadI32(p + 544),
+                      LoadI32(p + 548), LoadI32(p + 552)};
+    }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> SourcePathBlock(const std::string& path) {
+    // Paths that do not fit the stored field are written whole with their NUL.
+    std::vector<uint8_t> block(std::max(kSourcePathSize, path.size() + 1), 0);
+    std::copy(path.begin(), path.end(), block.begin());
+    return block;
+}
+
+std::string FramesMessage(const std::string& path, int32_t count) {
+    return "The model \"" + path + "\" has " + std::to_string(count) + " frames; an object can hold at most " +
+           std::to_string(kMaxFramesPerObject) + ". It was loaded without its model.";
+}
+
+}  // namespace
+
+std::vector<uint8_t> SaveFrameRecord(const Frame& frame) {
+    persist::BlockStore store;
+    std::vector<uint8_t> header(kFrameHeaderSize, 0);
+    StoreFixedString(header.data(), kFrameNameSize, frame.frameName());
+    if (const MaterialBinding* binding = frame.materialBinding()) {
+        StoreI32(&header[512], binding->use);
+        StoreI32(&header[516], binding->slot);
+    }
+    StoreI32(&header[520], frame.isRoot() ? frame.renderOrderCode() : 0);
+    StoreI32(&header[524], frame.extension() ? int32_t(frame.extension()->kind()) : 0);
+    store.Put(kHeaderId, header);
+    persist::PutIfPresent(kDefaultWrapId, store, CurrentScene().defaultWrapRecord);
+    if (frame.extension() && frame.isRoot()) {
+        persist::PutIfPresent(kSettingsId, store, frame.extension()->SaveSettings());
+    }
+    store.Put(kTransformId, frame.SaveTransformRecord());
+    if (const MaterialBinding* binding = frame.materialBinding()) {
+        for (const auto& block : binding->records.Blocks()) {
+            if (IsBindingBlock(block.id)) store.Put(block.id, block.bytes);
+        }
+    }
+    return store.Serialize();
+}
+
+bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes) {
+    persist::BlockStore store;
+    if (store.Deserialize(bytes) != persist::LoadError::None) return false;
+
+    bool old = false;
+    const std::optional<Header> header = ReadHeader(store, old);
+    if (header) {
+        frame.SetFrameName(header->name);
+        if (frame.isRoot()) frame.SetRenderOrder(header->renderOrder);
+    }
+    if (auto wrap = store.Get(kDefaultWrapId); wrap && !wrap->empty()) {
+        CurrentScene().defaultWrapRecord.assign(wrap->begin(), wrap->end());
+    }
+    if (auto transform = store.Get(kTransformId)) frame.LoadTransformRecord(*transform);
+
+    // The binding is rebuilt from the record, so loading over an edited frame restores it.
+    MaterialBinding binding;
+    if (header) {
+        binding.use = header->use;
+        binding.slot = header->slot;
+    }
+    for (const auto& block : store.Blocks()) {
+        if (IsBindingBlock(block.id) && !binding.records.Get(block.id)) binding.records.Put(block.id, block.bytes);
+    }
+    if (old) {
+        // Older records keep two stages per row under 20..27.
+        for (int32_t id = kFirstOldWrapId; id <= kLastOldWrapId; ++id) {
+            const int32_t newId = kFirstWrapId + 10 * ((id - kFirstOldWrapId) / 2) + (id - kFirstOldWrapId) % 2;
+            auto block = store.Get(id);
+            if (block && !binding.records.Get(newId)) binding.records.Put(newId, *block);
+        }
+    }
+    if (binding.use != 0 || binding.slot != 0 || binding.records.size() > 0) {
+        frame.Binding() = std::move(binding);
+    } else if (header) {
+        frame.DropBinding();
+    }
+
+    // Only a root carries an extension. One of the same kind stays and takes the settings.
+    if (header && frame.isRoot()) {
+        ObjectExtension* current = frame.extension();
+        if (!current || int32_t(current->kind()) != header->kind) {
+            if (current) current->Destroy();
+            frame.SetExtension(CreateExtension(header->kind));
+        }
+        if (auto settings = store.Get(kSettingsId); settings && frame.extension()) {
+            frame.extension()->LoadSettings(*settings);
+        }
+    }
+    return true;
+}
+
+std::vector<uint8_t> SaveObjectRecord(const Frame& root) {
+    persist::BlockStore store;
+    const std::vector<uint8_t>& kept = root.keptRecord();
+    persist::BlockStore keptStore;
+    if (!kept.empty() && !root.mesh() && !root.child() &&
+        keptStore.Deserialize(kept) == persist::LoadError::None) {
+        // The model is missing: every block goes back as it was read, but the root's own.
+        bool rootWritten = false;
+        for (const auto& block : keptStore.Blocks()) {
+            if (block.id == root.frameId() && !rootWritten) {
+                store.Put(block.id, SaveFrameRecord(root));
+                rootWritten = true;
+            } else if (!store.Get(block.id)) {
+                store.Put(block.id, block.bytes);
+            }
+        }
+        if (!rootWritten) store.Put(root.frameId(), SaveFrameRecord(root));
+        return store.Serialize();
+    }
+    root.ForEach([&](const Frame& f) { store.Put(f.frameId(), SaveFrameRecord(f)); });
+    store.Put(kSourcePathId, SourcePathBlock(root.sourcePath()));
+    return store.Serialize();
+}
+
+Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshLoader& loader) {
+    persist::BlockStore store;
+    if (const persist::LoadError e = store.Deserialize(bytes); e != persist::LoadError::None) {
+        return Error{"The object record is damaged (" + std::string(persist::Describe(e)) + "); the object was left empty."};
+    }
+    Status status;
+    std::string path;
+    if (auto block = store.Get(kSourcePathId)) path = LoadFixedString(*block);
+    root.SetSourcePath(path);
+    if (!path.empty()) {
+        status = loader ? loader(root, path) : Status(Error{"\"" + path + "\" cannot be loaded here."});
+        if (status.ok() && root.CountFrames() > kMaxFramesPerObject) {
+            status = Error{FramesMessage(path, root.CountFrames())};
+        }
+        if (!status.ok()) {
+            // Whatever the loader built goes; the record is kept so that saving loses nothing.
+            root.Destroy();
+            root.KeepRecord(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        }
+    }
+    root.NumberFrames();
+    root.ComputeBounds();
+    root.ForEach([&](Frame& f) {
+        if (auto block = store.Get(f.frameId())) LoadFrameRecord(f, *block);
+    });
+    return status;
+}
+
+std::unique_ptr<Frame> CloneObject(const Frame& root, const MeshLoader& loader, Status* status) {
+    auto copy = std::make_unique<Frame>();
+    Status loaded = LoadObjectRecord(*copy, SaveObjectRecord(root), loader);
+    copy->InvalidateDeviceObjects();
+    copy->RestoreDeviceObjects();
+    if (status) *status = std::move(loaded);
+    return copy;
+}
+
+}  // namespace orv::scene

@@ -1,0 +1,62 @@
+// scene/painter.h
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "scene/math.h"
+#include "scene/mesh.h"
+
+namespace orv::scene {
+
+class Frame;
+
+// How a frame's bound material draws.
+struct MaterialPlan {
+    bool applies = false;     // the binding names a material that can be applied now
+    bool translucent = false; // it is not opaque and is sorted with the transparent frames
+    int32_t effectRows = 0;   // rows of its shader effect; 0 without one
+};
+
+// What an effect row asks of the frame.
+enum class RowResult { Draw, Stop, Defer };
+
+// What the frame passes need of the device, the materials and the messages. The renderer
+// implements it over the graphics device; tests record the calls.
+class Painter {
+public:
+    virtual ~Painter() = default;
+
+    virtual Matrix World() const = 0;
+    virtual void SetWorld(const Matrix& world) = 0;
+    // The bound material of `frame` for this pass (applying it when it applies).
+    virtual MaterialPlan PlanMaterial(Frame& frame, float time) {
+        (void)frame, (void)time;
+        return {};
+    }
+    // Begins row `row` of the frame's shader effect.
+    virtual RowResult BeginEffectRow(Frame& frame, float time, int32_t row) {
+        (void)frame, (void)time, (void)row;
+        return RowResult::Draw;
+    }
+    // Draws the frame's mesh; `ownMaterials` false when a bound material replaces the mesh's.
+    virtual void DrawMesh(Frame& frame, float time, bool ownMaterials) = 0;
+    // The default render state of a pass (`drawPass` 1 culls the other winding for mirrors).
+    virtual void RestoreDefaultState(int32_t drawPass) { (void)drawPass; }
+    // Alpha blending with source alpha and inverse source alpha, for the transparent frames.
+    virtual void BeginTransparentPass() {}
+    // User clip planes in world space; none switches them off.
+    virtual void SetClipPlanes(std::span<const Plane> planes) { (void)planes; }
+    // A box mesh of `size` centred on the origin; null when it cannot be made.
+    virtual std::unique_ptr<Mesh> CreateBoxMesh(std::string_view name, const Vec3& size) {
+        (void)name, (void)size;
+        return nullptr;
+    }
+    // Shows a message to the user.
+    virtual void ShowMessage(std::string_view text) { (void)text; }
+};
+
+}  // namespace orv::scene

@@ -1,0 +1,345 @@
+// scene/test/object_record_test.cpp
+#include "scene/object_record.h"
+
+#include <map>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "anim/animation_clock.h"
+#include "persist/block_store.h"
+#include "platform/little_endian.h"
+#include "scene/plane_mirror.h"
+#include "scene/record_bytes.h"
+#include "scene/scene_context.h"
+#include "scene/test/matchers.h"
+#include "scene/test/recording_painter.h"
+
+namespace orv::scene {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A model file as the loader would read it: frames in file order.
+struct Model {
+    std::string name;
+    bool mesh = true;
+    std::vector<Model> children;
+};
+
+void Build(Frame& parent, const Model& model) {
+    for (const Model& m : model.children) {
+        Frame& frame = parent.InsertChild(m.mesh ? MeshFrame(m.name) : std::make_unique<Frame>(m.name));
+        Build(frame, m);
+    }
+}
+
+// A loader over models held in memory, keyed by path.
+MeshLoader LoaderOf(std::map<std::string, Model> files) {
+    return [files = std::move(files)](Frame& root, const std::string& path) -> Status {
+        const auto it = files.find(path);
+        if (it == files.end()) return Error{"\"" + path + "\" was not found."};
+        root.SetFrameName(it->second.name);
+        if (it->second.mesh) root.SetMesh(std::make_unique<LoggedMesh>(it->second.name, nullptr));
+        Build(root, it->second);
+        return {};
+    };
+}
+
+const Model kTree{"tree.x", true, {{"Arm", true, {{"Hand", true, {{"Finger"}}}}}, {"Leg", false, {}}}};
+
+std::vector<std::string> FrameNames(const Frame& root) {
+    std::vector<std::string> names;
+    root.ForEach([&](const Frame& f) { names.push_back(f.frameName()); });
+    return names;
+}
+
+class ObjectRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        anim::RecordMode = false;
+        anim::AnimationTime = 0;
+        anim::FrameDelta = 0;
+    }
+    // An object loaded from `path` as the scene adds one.
+    std::unique_ptr<Frame> Load(const std::string& path, const MeshLoader& loader) {
+        persist::BlockStore record;
+        std::vector<uint8_t> block(path.begin(), path.end());
+        block.resize(std::max(kSourcePathSize, path.size() + 1), 0);
+        record.Put(kSourcePathId, block);
+        auto root = std::make_unique<Frame>();
+        last_ = LoadObjectRecord(*root, record.Serialize(), loader);
+        return root;
+    }
+
+    SceneContext scene_;
+    CurrentSceneGuard current_{scene_};
+    MeshLoader loader_ = LoaderOf({{"media/tree.x", kTree}});
+    Status last_;
+};
+
+TEST_F(ObjectRecordTest, AHierarchySavesLoadsAndSavesTheSameBytes) {
+    scene_.defaultWrapRecord = {1, 2, 3, 4};
+    auto root = Load("media/tree.x", loader_);
+    ASSERT_TRUE(last_.ok());
+    EXPECT_THAT(FrameNames(*root), ElementsAre("tree.x", "Leg", "Arm", "Hand", "Finger"));
+    root->SetRenderOrder(int32_t(RenderOrder::Last));
+    root->SetObjectSpin(0, 1, 0);
+    root->positionTrack().SetKey(12, Vec4(1, 2, 3, 0));
+    root->Binding().slot = 2;
+    root->Binding().use = 1;
+    root->Binding().records.Put(11, std::vector<uint8_t>{9, 9});
+    root->Binding().records.Put(113, std::vector<uint8_t>{7});
+    Frame& arm = *root->child()->next();
+    Frame& hand = *arm.child();
+    hand.SetFacingMode(FacingMode::Camera);
+    hand.SetScale(2, 3, 4);
+    hand.directionTrack().SetKey(3, Vec4(1, 0, 0, 0));
+    hand.upTrack().SetKey(3, Vec4(0, 1, 0, 0));
+    hand.Binding().slot = 5;
+    arm.SetFrameName("Renamed arm");
+    anim::AnimationTime = 1;
+    anim::FrameDelta = 0.25;
+    root->UpdateCombinedMatrices(0, Matrix::Identity(), true);
+    const std::vector<uint8_t> saved = SaveObjectRecord(*root);
+
+    scene_.defaultWrapRecord.clear();
+    Frame loaded;
+    ASSERT_TRUE(LoadObjectRecord(loaded, saved, loader_).ok());
+    EXPECT_EQ(SaveObjectRecord(loaded), saved);
+    EXPECT_THAT(FrameNames(loaded), ElementsAre("tree.x", "Leg", "Renamed arm", "Hand", "Finger"));
+    EXPECT_THAT(scene_.defaultWrapRecord, ElementsAre(1, 2, 3, 4));
+    EXPECT_EQ(loaded.renderOrder(), RenderOrder::Last);
+    EXPECT_TRUE(loaded.objectSpinning());
+    ExpectNear(loaded.direction(), {std::sin(0.25f), 0, std::cos(0.25f)});
+    const Frame& loadedHand = *loaded.child()->next()->child();
+    EXPECT_EQ(loadedHand.facingMode(), FacingMode::Camera);
+    EXPECT_EQ(loadedHand.materialBinding()->slot, 5);
+    EXPECT_EQ(loadedHand.frameId(), 3);
+    EXPECT_EQ(loaded.materialBinding()->records.Ids(), (std::vector<int32_t>{11, 113}));
+
+    // The object record holds each frame under its pre-order number, then the path.
+    persist::BlockStore store;
+    ASSERT_EQ(store.Deserialize(saved), persist::LoadError::None);
+    EXPECT_THAT(store.Ids(), ElementsAre(0, 1, 2, 3, 4, 1000));
+    EXPECT_EQ(store.Get(1000)->size(), kSourcePathSize);
+}
+
+TEST_F(ObjectRecordTest, AMissingModelKeepsItsRecordAndWritesItBack) {
+    auto root = Load("media/tree.x", loader_);
+    Frame& hand = *root->child()->next()->child();
+    hand.SetPosition(4, 5, 6);
+    root->SetObjectSpin(0, 2, 0);
+    root->SetExtension(MakePlaneMirror());
+    const std::vector<uint8_t> saved = SaveObjectRecord(*root);
+
+    const MeshLoader offline = LoaderOf({});
+    Frame missing;
+    const Status status = LoadObjectRecord(missing, saved, offline);
+    ASSERT_FALSE(status.ok());
+    EXPECT_THAT(status.error().message, HasSubstr("media/tree.x"));
+    EXPECT_EQ(missing.mesh(), nullptr);
+    EXPECT_EQ(missing.child(), nullptr);
+    EXPECT_EQ(missing.sourcePath(), "media/tree.x");
+    EXPECT_TRUE(missing.objectSpinning());
+    ASSERT_NE(missing.extension(), nullptr);
+    EXPECT_EQ(SaveObjectRecord(missing), saved);
+
+    // Edits of the root are saved; the frames of the missing model come back unchanged.
+    missing.SetPosition(7, 7, 7);
+    Status cloned;
+    auto clone = CloneObject(missing, offline, &cloned);
+    EXPECT_FALSE(cloned.ok());
+    ExpectNear(clone->position(), {7, 7, 7});
+    ASSERT_NE(clone->extension(), nullptr);
+    EXPECT_EQ(SaveObjectRecord(*clone), SaveObjectRecord(missing));
+
+    // Once the file is back, everything is there.
+    Frame back;
+    ASSERT_TRUE(LoadObjectRecord(back, SaveObjectRecord(*clone), loader_).ok());
+    ExpectNear(back.position(), {7, 7, 7});
+    ExpectNear(back.child()->next()->child()->position(), {4, 5, 6});
+}
+
+TEST_F(ObjectRecordTest, LongPathsAreKeptWhole) {
+    const std::string path = "media/" + std::string(300, 'd') + "/tree.x";
+    auto root = Load(path, LoaderOf({{path, kTree}}));
+    ASSERT_TRUE(last_.ok());
+    EXPECT_EQ(root->sourcePath(), path);
+    Frame again;
+    ASSERT_TRUE(LoadObjectRecord(again, SaveObjectRecord(*root), LoaderOf({{path, kTree}})).ok());
+    EXPECT_EQ(again.sourcePath(), path);
+    EXPECT_EQ(again.CountFrames(), 5);
+}
+
+TEST_F(ObjectRecordTest, AModelWithTooManyFramesIsRefused) {
+    Model big{"big.x", true, {}};
+    big.children.resize(kMaxFramesPerObject - 1, Model{"part", false, {}});
+    Model bigger = big;
+    bigger.children.push_back(Model{"one too many", false, {}});
+    const MeshLoader loader = LoaderOf({{"big.x", big}, {"bigger.x", bigger}});
+
+    auto fits = Load("big.x", loader);
+    EXPECT_TRUE(last_.ok());
+    EXPECT_EQ(fits->frameCounter(), kMaxFramesPerObject);
+
+    auto refused = Load("bigger.x", loader);
+    ASSERT_FALSE(last_.ok());
+    EXPECT_THAT(last_.error().message, HasSubstr("\"bigger.x\" has 1000 frames"));
+    EXPECT_EQ(refused->child(), nullptr);
+    EXPECT_EQ(refused->mesh(), nullptr);
+    EXPECT_EQ(refused->sourcePath(), "bigger.x");
+}
+
+// A frame record built by hand: `header` under `headerId`, plus `extra` blocks.
+std::vector<uint8_t> FrameRecord(int32_t headerId, std::vector<uint8_t> header,
+                                 std::vector<std::pair<int32_t, std::vector<uint8_t>>> extra = {}) {
+    persist::BlockStore store;
+    store.Put(headerId, header);
+    for (auto& [id, bytes] : extra) store.Put(id, bytes);
+    return store.Serialize();
+}
+
+std::vector<uint8_t> Header(const char* name, int32_t use, int32_t slot, int32_t order, int32_t kind, bool old) {
+    const size_t base = old ? 12 : 0, fields = old ? 540 : 512;
+    std::vector<uint8_t> h(old ? kOldFrameHeaderSize : kFrameHeaderSize, 0);
+    StoreFixedString(&h[base], kFrameNameSize, name);
+    platform::StoreI32(&h[fields], use);
+    platform::StoreI32(&h[fields + 4], slot);
+    platform::StoreI32(&h[fields + 8], order);
+    platform::StoreI32(&h[fields + 12], kind);
+    return h;
+}
+
+TEST_F(ObjectRecordTest, FrameRecordsOfEveryLayoutAndKind) {
+    {
+        SCOPED_TRACE("older header with its stage records");
+        Frame root;
+        ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(0, Header("Old", 1, 7, 2, 102, true),
+                                                     {{21, {5}}, {26, {6}}})));
+        EXPECT_EQ(root.frameName(), "Old");
+        EXPECT_EQ(root.materialBinding()->use, 1);
+        EXPECT_EQ(root.materialBinding()->slot, 7);
+        EXPECT_EQ(root.renderOrder(), RenderOrder::Last);
+        ASSERT_NE(root.extension(), nullptr);
+        EXPECT_EQ(root.extension()->kind(), ObjectKind::PlaneMirror);
+        EXPECT_EQ(root.materialBinding()->records.Ids(), (std::vector<int32_t>{101, 130}));
+    }
+    {
+        SCOPED_TRACE("both headers: the newer wins");
+        Frame root;
+        persist::BlockStore store;
+        store.Put(0, Header("Old", 1, 7, 2, 0, true));
+        store.Put(1, Header("New", 0, 0, 1, 0, false));
+        ASSERT_TRUE(LoadFrameRecord(root, store.Serialize()));
+        EXPECT_EQ(root.frameName(), "New");
+        EXPECT_EQ(root.materialBinding(), nullptr);
+        EXPECT_EQ(root.renderOrder(), RenderOrder::First);
+    }
+    for (int32_t kind : {111, 103, -5, 99999}) {
+        SCOPED_TRACE("kind without an extension: " + std::to_string(kind));
+        Frame root;
+        ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Plain", 0, 0, 0, kind, false))));
+        EXPECT_EQ(root.extension(), nullptr);
+    }
+    {
+        SCOPED_TRACE("a child keeps render order 0 and gets no extension");
+        Frame root;
+        Frame& child = root.InsertChild(std::make_unique<Frame>());
+        ASSERT_TRUE(LoadFrameRecord(child, FrameRecord(1, Header("Child", 0, 0, 2, 102, false))));
+        EXPECT_EQ(child.renderOrder(), RenderOrder::Middle);
+        EXPECT_EQ(child.extension(), nullptr);
+    }
+}
+
+TEST_F(ObjectRecordTest, LoadingARecordOverAFrameRestoresIt) {
+    Frame root;
+    root.SetExtension(MakePlaneMirror());
+    const ObjectExtension* mirror = root.extension();
+    root.SetPosition(1, 2, 3);
+    const std::vector<uint8_t> before = SaveFrameRecord(root);
+
+    root.SetPosition(4, 5, 6);
+    root.Binding().slot = 3;
+    root.Binding().records.Put(100, std::vector<uint8_t>{1});
+    root.SetRenderOrder(2);
+    root.SetFrameName("edited");
+    ASSERT_TRUE(LoadFrameRecord(root, before));
+    EXPECT_EQ(SaveFrameRecord(root), before);
+    EXPECT_EQ(root.materialBinding(), nullptr);
+    EXPECT_EQ(root.extension(), mirror);  // the same kind stays
+}
+
+TEST(ObjectKinds, TheTableNamesEveryKindAndNoOther) {
+    EXPECT_EQ(Kinds().size(), 10u);
+    EXPECT_EQ(FindKind(111), nullptr);  // "Worm" has a command but no kind
+    EXPECT_EQ(FindKind(0), nullptr);
+    ASSERT_NE(FindKind(102), nullptr);
+    EXPECT_STREQ(FindKind(102)->menuCommand, "Plane Mirror");
+    EXPECT_EQ(FindKind(102)->displayName, nullptr);
+    EXPECT_STREQ(FindKind(105)->menuCommand, "Load Skined Mesh");
+    EXPECT_STREQ(FindKind(106)->displayName, "Scene: not specified");
+    EXPECT_EQ(FindKind(110)->provides & kSaveSettings, 0);
+    EXPECT_EQ(FindKind(104)->provides & kListTracks, 0);
+    EXPECT_NE(FindKind(103)->provides & kListTracks, 0);
+    EXPECT_NE(CreateExtension(102), nullptr);
+    EXPECT_EQ(CreateExtension(113), nullptr);  // until its layer registers it
+}
+
+// A kind whose settings record is 24 bytes.
+struct SizedSettings final : ObjectExtension {
+    std::vector<uint8_t> settings = std::vector<uint8_t>(24, 0);
+    ObjectKind kind() const override { return ObjectKind::LensFlare; }
+    std::vector<uint8_t> SaveSettings() const override { return settings; }
+    bool LoadSettings(std::span<const uint8_t> record) override {
+        if (record.size() != settings.size()) return false;
+        settings.assign(record.begin(), record.end());
+        return true;
+    }
+};
+
+TEST_F(ObjectRecordTest, SettingsOfTheWrongSizeAreRefused) {
+    RegisterKind(ObjectKind::LensFlare, [] { return std::unique_ptr<ObjectExtension>(new SizedSettings); });
+    for (size_t size : {0, 10, 23, 25, 4000}) {
+        SCOPED_TRACE(size);
+        Frame root;
+        ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Flare", 0, 0, 0, 104, false),
+                                                     {{9, std::vector<uint8_t>(size, 0xab)}})));
+        ASSERT_NE(root.extension(), nullptr);
+        EXPECT_EQ(static_cast<SizedSettings*>(root.extension())->settings, std::vector<uint8_t>(24, 0));
+    }
+    Frame root;
+    ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Flare", 0, 0, 0, 104, false),
+                                                 {{9, std::vector<uint8_t>(24, 0xab)}})));
+    EXPECT_EQ(static_cast<SizedSettings*>(root.extension())->settings, std::vector<uint8_t>(24, 0xab));
+    EXPECT_EQ(SaveObjectRecord(root), SaveObjectRecord(*CloneObject(root, loader_)));
+    RegisterKind(ObjectKind::LensFlare, nullptr);
+}
+
+TEST_F(ObjectRecordTest, DamagedRecordsLoadWithoutHarm) {
+    auto root = Load("media/tree.x", loader_);
+    const std::vector<uint8_t> good = SaveObjectRecord(*root);
+    persist::BlockStore damagedFrames;
+    damagedFrames.Put(0, std::vector<uint8_t>{1, 2, 3});
+    damagedFrames.Put(1000, std::vector<uint8_t>{'m', 'e', 'd', 'i', 'a', '/', 't', 'r', 'e', 'e', '.', 'x'});
+    damagedFrames.Put(2, FrameRecord(1, std::vector<uint8_t>(100, 0xff), {{10, {0xff, 0xff, 0xff, 0x7f}}}));
+    struct Case { const char* what; std::vector<uint8_t> bytes; bool ok; };
+    const Case cases[] = {
+        {"empty", {}, false},
+        {"not a block store", {0xff, 0xff, 0xff, 0xff, 1, 2, 3}, false},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), false},
+        {"damaged frame records, path without its NUL", damagedFrames.Serialize(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame loaded;
+        EXPECT_EQ(LoadObjectRecord(loaded, c.bytes, loader_).ok(), c.ok);
+        EXPECT_EQ(loaded.frameName().empty(), false);
+        loaded.UpdateCombinedMatrices(0, Matrix::Identity(), true);
+        for (int r = 0; r < 4; ++r) EXPECT_TRUE(IsFinite(loaded.combined().Row(r)));
+    }
+}
+
+}  // namespace
+}  // namespace orv::scene
