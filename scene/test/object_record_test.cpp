@@ -47,7 +47,7 @@ MeshLoader LoaderOf(std::map<std::string, Model> files) {
     };
 }
 
-const Model kTree{"tree.x", true, {{"Arm", true, {{"Hand", true, {{"Finger"}}}}}, {"Leg", false, {}}}};
+const Model kTree{"tree.x", true, {{"Arm", true, {{"Hand", true, {{"Finger", true, {}}}}}}, {"Leg", false, {}}}};
 
 std::vector<std::string> FrameNames(const Frame& root) {
     std::vector<std::string> names;
