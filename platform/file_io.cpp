@@ -114,7 +114,10 @@ Status WriteWholeFile(const std::filesystem::path& path, std::span<const uint8_t
     }
 
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string tempName = ".";
+    tempName += target.filename().string();
+    tempName += ".XXXXXX";
+    std::string temp = (folder / tempName).string();
     FileDescriptor file(::mkstemp(temp.data()));
     if (!file.valid()) return SystemError(path, "cannot create a temporary file beside it", errno);
 
