@@ -3,12 +3,11 @@
 // lines, present) against the device's bare clear and present at 800x600, each in its own
 // headless context. Prints the framework's time as a ratio to the bare frame.
 #include <cstdio>
-#include <map>
-#include <set>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
 #include "platform/gfx/gl_device.h"
 #include "render/viewer_app.h"
 
@@ -86,43 +85,16 @@ void BareFrame(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string key = run.run_name.function_name;
-            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(key);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double framework = times_["FrameworkFrame"], bare = times_["BareFrame"];
-        if (bare > 0) std::printf("\nratio of a framework frame to a bare clear and present: %.3f\n", framework / bare);
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
+void PrintRatio(const orv::bench::RatioReporter& times) {
+    const double framework = times.Time("FrameworkFrame"), bare = times.Time("BareFrame");
+    if (bare > 0) std::printf("\nratio of a framework frame to a bare clear and present: %.3f\n", framework / bare);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char reportAggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, reportAggregates});
-    argc = int(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("FrameworkFrame", FrameworkFrame)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BareFrame", BareFrame)->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    orv::bench::RatioReporter reporter(PrintRatio);
+    return orv::bench::RunWithRatios(argc, argv, reporter);
 }

@@ -3,14 +3,13 @@
 // imports the same bytes with assimp's .X importer in the same run. Reports MB/s and vertices/s,
 // and the time of assimp over ours (above 1: we are faster).
 #include <cstdio>
-#include <map>
-#include <set>
 #include <string>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
 #include "platform/xfile/model.h"
 #include "tools/mkmedia/models.h"
 #include "tools/mkmedia/x_writer.h"
@@ -73,52 +72,24 @@ void AssimpImport(benchmark::State& state) {
     Finish(state, bytes.size());
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-            if (median || !medians_.contains(key)) times_[key] = run.GetAdjustedCPUTime();
-            if (median) medians_.insert(key);
-        }
+// CPU time: both sides run on one thread, and it keeps a busy machine's waits out.
+void PrintRatios(const orv::bench::RatioReporter& times) {
+    std::printf("\nassimp CPU time / our CPU time (target: at least 2 for text, more for binary)\n");
+    for (const char* form : {"0", "1"}) {
+        const double ours = times.CpuTime(std::string("Ours/") + form);
+        const double assimp = times.CpuTime(std::string("Assimp/") + form);
+        if (ours > 0 && assimp > 0) std::printf("  %-6s %.2f\n", form[0] == '0' ? "text" : "binary", assimp / ours);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        // CPU time: both sides run on one thread, and it keeps a busy machine's waits out.
-        std::printf("\nassimp CPU time / our CPU time (target: at least 2 for text, more for binary)\n");
-        for (const char* form : {"0", "1"}) {
-            const double ours = times_[std::string("Ours/") + form], assimp = times_[std::string("Assimp/") + form];
-            if (ours > 0 && assimp > 0)
-                std::printf("  %-6s %.2f\n", form[0] == '0' ? "text" : "binary", assimp / ours);
-        }
-        std::printf("(form 0 is text, %zu bytes; 1 is binary, %zu bytes)\n", GetInputs().text.size(),
-                    GetInputs().binary.size());
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
+    std::printf("(form 0 is text, %zu bytes; 1 is binary, %zu bytes)\n", GetInputs().text.size(),
+                GetInputs().binary.size());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char reportAggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, reportAggregates});
-    argc = int(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     using Fn = void (*)(benchmark::State&);
     const std::pair<const char*, Fn> benchmarks[] = {{"Ours", Ours}, {"Assimp", AssimpImport}};
     for (auto [name, fn] : benchmarks) benchmark::RegisterBenchmark(name, fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    orv::bench::RatioReporter reporter(PrintRatios);
+    return orv::bench::RunWithRatios(argc, argv, reporter);
 }
