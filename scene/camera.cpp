@@ -152,10 +152,16 @@ void Camera::DrawOutput(gfx::Device& device, OutputScene& scene) {
     device.SetTransform(gfx::TransformType::World, gfx::Matrix::Identity());
     device.SetTransform(gfx::TransformType::View, ToDevice(view_));
     device.SetTransform(gfx::TransformType::Projection, ToDevice(projection_));
+    // Objects that follow or face the camera follow this one while it films; the scene's own
+    // active camera is back in place afterwards.
+    SceneContext& context = CurrentScene();
+    const Matrix* active = context.activeCamera;
+    context.activeCamera = &local();
     const bool began = device.BeginScene();
     rendering_ = true;
     scene.DrawForCamera(*this);
     rendering_ = false;
+    context.activeCamera = active;
     if (began) device.EndScene();
 }
 

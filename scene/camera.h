@@ -31,6 +31,8 @@ inline constexpr float kDefaultNear = 0.01f;
 inline constexpr float kDefaultFar = 10000.0f;
 inline constexpr int32_t kDefaultOutputSize = 512;
 inline constexpr int32_t kMaxInterval = 50;
+// The timeline group of the lens tracks.
+inline constexpr const char* kCameraGroup = "Camera";
 
 // What a camera needs of its scene to film it into its output texture.
 class OutputScene {
@@ -41,7 +43,8 @@ public:
     // Draws the scene's objects as `camera` sees them, with the view, projection and render
     // target already set: the scene's state for the frame (fog, ambient, lights) and its objects,
     // but no overlays (grid, selection box, symbols). It must not advance any clock, follow the
-    // camera track or leave another active camera behind.
+    // camera track or leave another active camera behind. With `drawTexturedObjects` clear,
+    // objects that show this camera's own texture are left out.
     virtual void DrawForCamera(Camera& camera) = 0;
 };
 
@@ -79,8 +82,9 @@ public:
     // the error); nothing is rendered then.
     Status CreateOutput(gfx::Device& device, OutputScene& scene);
     // Switches buffers (double-buffered) and renders the scene into the current output,
-    // creating the output first when it is missing. Device state and the render target are
-    // restored afterwards.
+    // creating the output first when it is missing. While the scene draws, the current scene's
+    // active camera is this one; it, the device's transforms and the render target are restored
+    // afterwards. Nothing renders while this camera is already rendering.
     Status RenderOutput(gfx::Device& device, OutputScene& scene);
     // Releases the output textures and depth surfaces (before a device reset).
     void ReleaseOutput();
@@ -127,6 +131,8 @@ public:
     const std::shared_ptr<gfx::Texture>& outputTexture(int i) const { return outputTextures_[size_t(i & 1)]; }
     anim::AnimatedValue& fovTrack() { return fovTrack_; }
     anim::AnimatedValue& aspectTrack() { return aspectTrack_; }
+    // The timeline rows of the lens under kCameraGroup.
+    std::array<TrackRow, 2> LensTracks() { return {{{"Field of View", &fovTrack_}, {"Aspect (4:3)", &aspectTrack_}}}; }
 
 private:
     // Creates the textures and depth surfaces; false (with the error) leaves none.

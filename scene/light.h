@@ -1,6 +1,7 @@
 // scene/light.h
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -67,6 +68,8 @@ public:
     float lastColorTime() const { return lastColorTime_; }
     anim::AnimatedValue& colorTrack() { return colorTrack_; }
     anim::AnimatedValue& specularTrack() { return specularTrack_; }
+    // The timeline rows of the colours under kLightGroup.
+    std::array<TrackRow, 2> ColorTracks() { return {{{"Color", &colorTrack_}, {"Specular", &specularTrack_}}}; }
 
 private:
     bool Record(anim::AnimatedValue& track, const Vec4& rgba);

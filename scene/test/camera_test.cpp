@@ -34,6 +34,7 @@ public:
         drawnBy = &camera;
         target = device_.GetRenderTarget();
         view = device_.GetTransform(gfx::TransformType::View);
+        activeCamera = CurrentScene().activeCamera;
         ownTexture = CameraOutputTexture(cameras_, kCameraTextureBase + camera.slotIndex());
     }
 
@@ -41,6 +42,7 @@ public:
     Camera* drawnBy = nullptr;
     std::shared_ptr<gfx::Surface> target;
     gfx::Matrix view;
+    const Matrix* activeCamera = nullptr;
     std::shared_ptr<gfx::BaseTexture> ownTexture;
 
 private:
@@ -237,6 +239,11 @@ TEST(Camera, MissingBlocksKeepFieldsAndBadBytesAreRefused) {
 }
 
 TEST(CameraOutput, RendersIntoItsTargetAndRestoresTheDevice) {
+    SceneContext context;
+    const Matrix mainCamera = Translation(0, 0, -10);
+    context.activeCamera = &mainCamera;
+    context.time = 2.5;
+    CurrentSceneGuard guard(context);
     NullDevice device(64, 64);
     Camera camera(1);
     Camera* cameras[kCameraSlots] = {nullptr, &camera};
@@ -256,6 +263,9 @@ TEST(CameraOutput, RendersIntoItsTargetAndRestoresTheDevice) {
     ASSERT_TRUE(camera.CreateOutput(device, scene).ok());
     EXPECT_EQ(scene.draws, 1);
     EXPECT_EQ(scene.drawnBy, &camera);
+    EXPECT_EQ(scene.activeCamera, &camera.local());
+    EXPECT_EQ(context.activeCamera, &mainCamera);
+    EXPECT_EQ(context.time, 2.5);
     ASSERT_NE(camera.outputTexture(0), nullptr);
     EXPECT_EQ(camera.outputTexture(0)->Width(), 64u);
     EXPECT_EQ(camera.outputTexture(0)->GetFormat(), gfx::Format::X8R8G8B8);  // no alpha

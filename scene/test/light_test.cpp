@@ -89,6 +89,28 @@ TEST(Light, UpdateAppliesTheDirectionalGainAndPlacesTheDeviceLight) {
     EXPECT_FLOAT_EQ(directional.lastColorTime(), 0.25f);
 }
 
+TEST(Light, AWorldSpinTurnsTheDeviceLight) {
+    SceneContext context;
+    CurrentSceneGuard guard(context);
+    Light light(LightType::Spot);
+    light.SetWorldSpin(0, 0, 0);
+    persist::BlockStore store;
+    ASSERT_EQ(store.Deserialize(light.SaveRecord()), persist::LoadError::None);
+    std::vector<uint8_t> block(store.Get(0)->begin(), store.Get(0)->end());
+    platform::StoreF32(block.data() + 140, 1.5707964f);  // a quarter turn a second about y
+    persist::BlockStore record;
+    record.Put(0, block);
+    ASSERT_TRUE(light.LoadRecord(record.Serialize()));
+    anim::AnimationTime = 1;
+    anim::FrameDelta = 1;
+    light.Update(1, Matrix::Identity());
+    anim::AnimationTime = 0;
+    anim::FrameDelta = 0;
+    const gfx::Vector3 d = light.d3dLight().direction;
+    EXPECT_NEAR(std::abs(d.x), 1, 1e-5);
+    EXPECT_NEAR(d.z, 0, 1e-5);
+}
+
 TEST(Light, ColourTracksAnimateAndEditsRecordKeys) {
     SceneContext context;
     CurrentSceneGuard guard(context);
