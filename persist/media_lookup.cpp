@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace orv::persist {
@@ -54,6 +55,27 @@ std::string Join(std::string_view base, std::string_view folder, std::string_vie
 }
 
 }  // namespace
+
+bool MediaFolders::AddMediaDirectory(std::string_view folder) {
+    if (folder.empty()) return false;
+    for (std::string& slot : mediaDirectories)
+        if (slot.empty()) {
+            slot = std::string(folder);
+            return true;
+        }
+    return false;
+}
+
+void MediaFolders::ClearMediaDirectory(int slot) {
+    if (slot >= 0 && slot < kMediaDirectoryCount) mediaDirectories[size_t(slot)].clear();
+}
+
+std::string RunningProgramFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return exe.parent_path().string() + "/";
+}
 
 MediaFolders& Media() {
     static MediaFolders folders;

@@ -32,7 +32,16 @@ struct MediaFolders {
     std::array<std::string, kMediaDirectoryCount> mediaDirectories{"Textures/", "Objects/"};
     bool saverMode = false;
     const MediaArchive* archive = nullptr;  // not owned; consulted only in saver mode
+
+    // Puts `folder` into the first empty slot; false (nothing changes) when all are taken or
+    // `folder` is empty.
+    bool AddMediaDirectory(std::string_view folder);
+    // Empties slot `slot`; slots out of range are ignored.
+    void ClearMediaDirectory(int slot);
 };
+
+// The folder of the running program file, ending with '/'; empty when it cannot be found.
+std::string RunningProgramFolder();
 
 // The process-wide folders and archive.
 MediaFolders& Media();

@@ -131,6 +131,22 @@ TEST_F(MediaLookup, ArchiveAnswersOnlyInSaverMode) {
     EXPECT_FALSE(FindInArchive(folders, "C:\\Work\\stone.tga"));
 }
 
+TEST(MediaDirectories, AddFillsTheFirstEmptySlotUntilAllAreTaken) {
+    MediaFolders folders;
+    folders.ClearMediaDirectory(0);
+    folders.ClearMediaDirectory(-1);
+    folders.ClearMediaDirectory(kMediaDirectoryCount);
+    EXPECT_FALSE(folders.AddMediaDirectory(""));
+    EXPECT_TRUE(folders.AddMediaDirectory("/art/"));
+    EXPECT_EQ(folders.mediaDirectories[0], "/art/");
+    EXPECT_EQ(folders.mediaDirectories[1], "Objects/");
+    for (int i = 2; i < kMediaDirectoryCount; ++i) EXPECT_TRUE(folders.AddMediaDirectory("more/"));
+    EXPECT_FALSE(folders.AddMediaDirectory("/full/"));
+    EXPECT_EQ(folders.mediaDirectories[kMediaDirectoryCount - 1], "more/");
+    EXPECT_FALSE(RunningProgramFolder().empty());
+    EXPECT_EQ(RunningProgramFolder().back(), '/');
+}
+
 TEST(MediaPaths, FileAndFolderPartsSplitOnBothSeparators) {
     EXPECT_EQ(FileNamePart("C:\\a/b\\c.x"), "c.x");
     EXPECT_EQ(FolderPart("C:\\a/b\\c.x"), "C:\\a/b\\");

@@ -78,9 +78,7 @@ scene::Bounds WorldBounds(scene::Frame& root, int* meshes) {
 Status Render(const Options& options, int* meshes) {
     const fs::path model = fs::absolute(options.file);
     auto& media = persist::Media();
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    media.programFolder = ec ? std::string() : exe.parent_path().string() + "/";
+    media.programFolder = persist::RunningProgramFolder();
     media.sceneFolder = model.parent_path().string() + "/";
 
     auto context = gfx::EglContext::Create();
