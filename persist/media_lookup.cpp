@@ -129,11 +129,40 @@ std::optional<std::span<const uint8_t>> FindInArchive(const MediaFolders& folder
 
 std::optional<std::span<const uint8_t>> FindInArchive(std::string_view name) { return FindInArchive(Media(), name); }
 
-std::optional<std::string> TryMediaVariants(std::string_view path) {
-    if (auto found = ExistingPath(path)) return found;
-    for (const char* extension : {".jpg", ".dds", ".png", ".bmp", ".tga"})
-        if (auto found = ExistingPath(WithExtension(path, extension))) return found;
-    return std::nullopt;
+std::optional<std::string> TryMediaVariants(std::string_view stored) {
+    if (stored.empty() || HasDriveLetter(stored)) return std::nullopt;
+    std::string path(stored);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::vector<std::string> candidates = {path};
+    for (const char* extension : {".jpg", ".dds", ".png", ".bmp", ".tga"}) candidates.push_back(WithExtension(path, extension));
+    if (Stat(path)) return path;
+
+    // One pass over the folder finds the first candidate in the order above, ignoring case as
+    // the file systems of Windows do; of names differing only in case the exact one wins.
+    std::string folder(FolderPart(path));
+    if (!folder.empty() && !Stat(folder)) {
+        auto existing = ExistingPath(folder);
+        if (!existing) return std::nullopt;
+        folder = *existing + (existing->back() == '/' ? "" : "/");
+    }
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::vector<std::string> files;
+    for (const std::string& candidate : candidates) files.emplace_back(FileNamePart(candidate));
+    size_t best = candidates.size();
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        for (size_t i = 0; i <= best && i < candidates.size(); ++i)
+            if (::strcasecmp(entry->d_name, files[i].c_str()) == 0) {
+                if (i < best || files[i] == entry->d_name) found = entry->d_name;
+                best = i;
+                break;
+            }
+    }
+    ::closedir(dir);
+    if (found.empty() || !Stat(folder + found)) return std::nullopt;
+    return folder + found;
 }
 
 std::optional<std::string> FindMediaFile(const MediaFolders& folders, std::string_view name) {

@@ -93,6 +93,11 @@ TEST_F(MediaLookup, WindowsNamesFindFilesThatDifferInCase) {
     Touch(root / "art/Sub/Leaf.PNG");
     EXPECT_EQ(ExistingPath((root / "ART\\sub\\leaf.png").string()), (root / "art/Sub/Leaf.PNG").string());
     EXPECT_FALSE(ExistingPath((root / "art/sub/leaf.jpg").string()));
+    // The stored name in other letter case comes before the other extensions.
+    Touch(root / "program/textures/wood.jpg");
+    EXPECT_EQ(FindMediaFile(folders, "C:\\Work\\Textures\\WOOD.TGA"), (root / "program/textures/wood.tga").string());
+    Touch(root / "program/textures/WOOD.TGA");
+    EXPECT_EQ(FindMediaFile(folders, "C:\\Work\\Textures\\WOOD.TGA"), (root / "program/textures/WOOD.TGA").string());
 }
 
 TEST_F(MediaLookup, EmptyFoldersNeverMeanTheCurrentFolder) {
