@@ -27,7 +27,7 @@ ModelMesh::~ModelMesh() { Release(); }
 
 Status ModelMesh::LoadFromData(const xfile::MeshObject& object) {
     Release();
-    if (object.mesh.VertexCount() == 0 || object.mesh.Stride() == 0) return Error{meshName + ": the mesh is empty"};
+    if (object.mesh.Stride() == 0) return Error{meshName + ": the mesh has no vertex format"};
     systemMesh_ = object.mesh;
     if (systemMesh_.AttributeTable().empty()) systemMesh_.AttributeSort();
     vertexCount = vertexCount2 = int32_t(systemMesh_.VertexCount());
