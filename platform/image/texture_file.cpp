@@ -12,7 +12,7 @@
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_TGA
 #define STBI_ONLY_PNG
-#define STBI_MAX_DIMENSIONS 16384
+#define STBI_MAX_DIMENSIONS 8192
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -41,6 +41,8 @@ Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string&
     if (IsDds(bytes)) {
         auto dds = ReadDds(bytes, name);
         if (!dds.ok()) return dds.error();
+        if (dds->width > kMaxPictureEdge || dds->height > kMaxPictureEdge)
+            return Error{name + ": image size out of range"};
         Picture picture{dds->width, dds->height, DecodeToArgb(dds->format, dds->width, dds->height, dds->Level(0, 0))};
         if (picture.argb.size() != size_t(picture.width) * picture.height)
             return Error{name + ": the DDS format cannot be decoded"};
@@ -48,6 +50,11 @@ Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string&
     }
     if (bytes.empty() || bytes.size() > size_t(INT_MAX)) return Error{name + ": not an image file"};
     int w = 0, h = 0, channels = 0;
+    // The size first, so a header that claims a huge picture costs nothing.
+    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels))
+        return Error{name + ": cannot decode the image (" + stbi_failure_reason() + ")"};
+    if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPictureEdge || uint32_t(h) > kMaxPictureEdge)
+        return Error{name + ": image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range"};
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
     if (pixels == nullptr) return Error{name + ": cannot decode the image (" + stbi_failure_reason() + ")"};
     Picture picture;

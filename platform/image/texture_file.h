@@ -20,7 +20,7 @@ struct Picture {
 };
 
 // Largest edge a texture file may have.
-constexpr uint32_t kMaxPictureEdge = 16384;
+constexpr uint32_t kMaxPictureEdge = 8192;
 
 // Decodes a BMP, JPG, TGA or PNG file (by content, not by name); the first level of a DDS file
 // is decoded too. Errors name `name` and the problem.
