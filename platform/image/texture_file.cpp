@@ -35,6 +35,41 @@ uint32_t LevelCountFor(uint32_t w, uint32_t h) {
     return levels;
 }
 
+// Whether every Huffman table of a JPEG file holds at most the 256 symbols a table has room for.
+// The stb_image of Debian 12 does not check this and writes past its tables.
+bool JpegHuffmanTablesFit(std::span<const uint8_t> bytes) {
+    size_t i = 2;
+    while (i + 4 <= bytes.size()) {
+        if (bytes[i] != 0xFF) {  // entropy-coded data between markers
+            ++i;
+            continue;
+        }
+        const uint8_t marker = bytes[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9) break;
+        const size_t length = size_t(bytes[i + 2]) << 8 | bytes[i + 3];
+        if (length < 2) return false;
+        const size_t end = i + 2 + length;
+        if (marker == 0xC4) {
+            for (size_t p = i + 4; p < end && p < bytes.size();) {
+                size_t symbols = 0;
+                for (size_t k = 0; k < 16; ++k) symbols += p + 1 + k < bytes.size() ? bytes[p + 1 + k] : 0;
+                if (symbols > 256) return false;
+                p += 17 + symbols;
+            }
+        }
+        i = end;
+    }
+    return true;
+}
+
 }  // namespace
 
 Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string& name) {
@@ -49,6 +84,8 @@ Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string&
         return picture;
     }
     if (bytes.empty() || bytes.size() > size_t(INT_MAX)) return Error{name + ": not an image file"};
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && !JpegHuffmanTablesFit(bytes))
+        return Error{name + ": cannot decode the image (bad Huffman table)"};
     int w = 0, h = 0, channels = 0;
     // The size first, so a header that claims a huge picture costs nothing.
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels))

@@ -20,6 +20,16 @@ Bytes Bmp(int32_t w, int32_t h, size_t pixels) {
     return bmp;
 }
 
+// A JPEG start with one Huffman table whose 16 code-length counts are all `count`.
+Bytes JpegWithHuffmanCounts(uint8_t count) {
+    const size_t symbols = size_t(count) * 16, length = 2 + 17 + symbols;
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC4, uint8_t(length >> 8), uint8_t(length), 0x00};
+    jpeg.insert(jpeg.end(), 16, count);
+    jpeg.insert(jpeg.end(), symbols, 0x01);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
 TEST(TextureFile, DecodesBottomUpBmpTopRowFirst) {
     Bytes bmp = Bmp(1, 2, 8);
     bmp[54] = 0x10, bmp[55] = 0x20, bmp[56] = 0x30;  // bottom row first in the file: B, G, R
@@ -40,12 +50,14 @@ TEST(TextureFile, BadFilesFailNamingTheFile) {
         {"truncated pixels", Bmp(64, 64, 10)},
         {"huge size claim", Bmp(100000, 100000, 16)},
         {"truncated DDS", Bytes{'D', 'D', 'S', ' ', 124, 0}},
+        {"JPEG Huffman table of more than 256 symbols", JpegWithHuffmanCounts(0xFF)},
     };
     gfx::NullDevice device;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto picture = DecodePicture(c.bytes, "bad.tex");
-        if (picture.ok()) continue;  // stb fills a truncated BMP; it must still be whole
+        if (picture.ok() && std::string(c.what) == "truncated pixels") continue;  // stb fills it up
+        ASSERT_FALSE(picture.ok());
         EXPECT_NE(picture.error().message.find("bad.tex"), std::string::npos) << picture.error().message;
         auto texture = CreateTextureFromFile(device, c.bytes, "bad.tex");
         ASSERT_FALSE(texture.ok());
