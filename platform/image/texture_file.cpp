@@ -38,7 +38,7 @@ uint32_t LevelCountFor(uint32_t w, uint32_t h) {
 // Whether every Huffman table of a JPEG file holds at most the 256 symbols a table has room for.
 // The stb_image of Debian 12 does not check this and writes past its tables.
 bool JpegHuffmanTablesFit(std::span<const uint8_t> bytes) {
-    size_t i = 2;
+    size_t i = 0;  // the decoder skips fill bytes before the start marker too
     while (i + 4 <= bytes.size()) {
         if (bytes[i] != 0xFF) {  // entropy-coded data between markers
             ++i;
@@ -49,7 +49,7 @@ bool JpegHuffmanTablesFit(std::span<const uint8_t> bytes) {
             ++i;
             continue;
         }
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
             i += 2;
             continue;
         }
@@ -84,7 +84,7 @@ Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string&
         return picture;
     }
     if (bytes.empty() || bytes.size() > size_t(INT_MAX)) return Error{name + ": not an image file"};
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && !JpegHuffmanTablesFit(bytes))
+    if (bytes[0] == 0xFF && !JpegHuffmanTablesFit(bytes))
         return Error{name + ": cannot decode the image (bad Huffman table)"};
     int w = 0, h = 0, channels = 0;
     // The size first, so a header that claims a huge picture costs nothing.
