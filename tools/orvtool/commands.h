@@ -18,5 +18,6 @@ int RunBlocks(std::span<const std::string_view> args);
 int RunPlay(std::span<const std::string_view> args);
 int RunDds(std::span<const std::string_view> args);
 int RunXInfo(std::span<const std::string_view> args);
+int RunRenderMesh(std::span<const std::string_view> args);
 
 }  // namespace orv::tool

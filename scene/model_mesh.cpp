@@ -1,0 +1,187 @@
+// scene/model_mesh.cpp
+#include "scene/model_mesh.h"
+
+#include <cstring>
+
+#include "persist/media_lookup.h"
+#include "platform/file_io.h"
+
+namespace orv::scene {
+namespace {
+
+gfx::ColorValue Color(const glm::vec4& c) { return {c.r, c.g, c.b, c.a}; }
+
+Result<xfile::Model> ReadModel(const std::string& path) {
+    if (auto bytes = persist::FindInArchive(path))
+        return xfile::LoadModel(*bytes, std::string(persist::FileNamePart(path)));
+    auto found = persist::FindMediaFile(path);
+    if (!found) return Error{path + ": file not found"};
+    return xfile::LoadModel(std::filesystem::path(*found));
+}
+
+}  // namespace
+
+ModelMesh::ModelMesh(std::string_view name, TextureList& textures) : Mesh(name), textures_(textures) {}
+
+ModelMesh::~ModelMesh() { Release(); }
+
+Status ModelMesh::LoadFromData(const xfile::MeshObject& object) {
+    Release();
+    if (object.mesh.Stride() == 0) return Error{meshName + ": the mesh has no vertex format"};
+    systemMesh_ = object.mesh;
+    if (systemMesh_.AttributeTable().empty()) systemMesh_.AttributeSort();
+    vertexCount = vertexCount2 = int32_t(systemMesh_.VertexCount());
+    for (const xfile::Material& m : object.materials) {
+        gfx::Material material;
+        material.diffuse = Color(m.diffuse);
+        material.ambient = Color(m.diffuse);
+        material.specular = Color(m.specular);
+        material.emissive = Color(m.emissive);
+        material.power = m.power;
+        materials.push_back(material);
+        textureIds.push_back(m.textureFilename.empty() ? 0 : textures_.Acquire(m.textureFilename));
+    }
+    if (materials.empty()) {
+        materials.push_back({{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0});
+        textureIds.push_back(0);
+    }
+    loaded_ = true;
+    ComputeBounds();
+    return {};
+}
+
+Status ModelMesh::LoadFromFile(const std::string& path) {
+    std::vector<uint8_t> read;
+    std::span<const uint8_t> bytes;
+    if (auto archived = persist::FindInArchive(path)) {
+        bytes = *archived;
+    } else {
+        auto found = persist::FindMediaFile(path);
+        if (!found) return Error{path + ": file not found"};
+        auto file = platform::ReadWholeFile(*found);
+        if (!file.ok()) return file.error();
+        read = std::move(*file);
+        bytes = read;
+    }
+    auto object = xfile::LoadMesh(bytes, std::string(persist::FileNamePart(path)));
+    if (!object.ok()) return object.error();
+    return LoadFromData(*object);
+}
+
+Bounds ModelMesh::ComputeBounds() {
+    if (!loaded_) return meshBounds;
+    const mesh::Bounds b = systemMesh_.ComputeBounds();
+    meshBounds.centre = b.centre;
+    meshBounds.min = b.min;
+    meshBounds.max = b.max;
+    meshBounds.size = b.size;
+    meshBounds.radius = b.radius;
+    return meshBounds;
+}
+
+void ModelMesh::RestoreDeviceObjects() {
+    InvalidateDeviceObjects();
+    gfx::Device* device = textures_.GetDevice();
+    if (!loaded_ || device == nullptr) return;
+    const auto vertices = systemMesh_.VertexBytes();
+    const auto indices = systemMesh_.Indices();
+    auto vb = device->CreateVertexBuffer(uint32_t(vertices.size()), 0, systemMesh_.Format());
+    auto ib = device->CreateIndexBuffer(uint32_t(indices.size_bytes()), 0, gfx::Format::Index32);
+    if (!vb.ok() || !ib.ok()) return;
+    auto vbytes = (*vb)->Lock();
+    auto ibytes = (*ib)->Lock();
+    if (vbytes.size() != vertices.size() || ibytes.size() != indices.size_bytes()) return;
+    std::memcpy(vbytes.data(), vertices.data(), vertices.size());
+    std::memcpy(ibytes.data(), indices.data(), indices.size_bytes());
+    (*vb)->Unlock();
+    (*ib)->Unlock();
+    vertexBuffer_ = *vb;
+    indexBuffer_ = *ib;
+}
+
+void ModelMesh::InvalidateDeviceObjects() {
+    vertexBuffer_.reset();
+    indexBuffer_.reset();
+}
+
+void ModelMesh::Release() {
+    InvalidateDeviceObjects();
+    for (int32_t id : textureIds) textures_.Release(id);
+    textureIds.clear();
+    materials.clear();
+    systemMesh_ = mesh::Mesh();
+    loaded_ = false;
+}
+
+bool ModelMesh::Draw(gfx::Device& device, bool useMaterial, bool useTextures) {
+    if (!visible || !vertexBuffer_) return true;
+    device.SetStreamSource(0, vertexBuffer_, systemMesh_.Stride());
+    device.SetIndices(indexBuffer_, 0);
+    device.SetVertexShader(systemMesh_.Format());
+    for (uint32_t i = 0; i < materials.size(); ++i) {
+        const mesh::AttributeRange range = systemMesh_.Subset(i);
+        if (useMaterials && useMaterial) device.SetMaterial(materials[i]);
+        if (useTextures) {
+            device.SetTexture(0, textureIds[i] > 0 ? textures_.Resolve(textureIds[i]) : nullptr);
+            textures_.MarkUsed(textureIds[i]);
+        }
+        if (range.faceCount == 0) continue;
+        device.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, range.vertexStart, range.vertexCount,
+                                    range.faceStart * 3, range.faceCount);
+    }
+    return false;
+}
+
+namespace {
+
+// Adds the meshes and children of `source` to `frame`.
+Status AddFrameContents(Frame& frame, const xfile::Frame& source, TextureList& textures, const std::string& path);
+
+Status AddMesh(Frame& frame, const xfile::MeshObject& object, TextureList& textures, const std::string& path) {
+    if (frame.mesh() != nullptr) return Error{path + ": frame \"" + frame.frameName() + "\" holds two meshes"};
+    auto mesh = std::make_unique<ModelMesh>(object.name, textures);
+    if (Status status = mesh->LoadFromData(object); !status.ok()) return Error{path + ": " + status.error().message};
+    frame.SetExtent(mesh->meshBounds.size);
+    frame.SetMesh(std::move(mesh));
+    return {};
+}
+
+Status AddFrame(Frame& parent, const xfile::Frame& source, TextureList& textures, const std::string& path) {
+    Frame& frame = parent.InsertChild(std::make_unique<Frame>(source.name));
+    if (source.hasMatrix) {
+        const auto& m = source.matrix;
+        frame.SetPosition(m[12], m[13], m[14]);
+        frame.SetDirectionAndUp(Vec3(m[8], m[9], m[10]), Vec3(m[4], m[5], m[6]));
+    }
+    return AddFrameContents(frame, source, textures, path);
+}
+
+Status AddFrameContents(Frame& frame, const xfile::Frame& source, TextureList& textures, const std::string& path) {
+    for (const auto& object : source.meshes)
+        if (Status status = AddMesh(frame, object, textures, path); !status.ok()) return status;
+    for (const auto& child : source.children)
+        if (Status status = AddFrame(frame, child, textures, path); !status.ok()) return status;
+    return {};
+}
+
+}  // namespace
+
+Status LoadXFile(Frame& root, const std::string& path, TextureList& textures) {
+    root.SetFrameName(persist::FileNamePart(path));
+    root.SetSourcePath(path);
+    auto model = ReadModel(path);
+    if (!model.ok()) return model.error();
+    Status status;
+    for (const auto& object : model->meshes)
+        if (status = AddMesh(root, object, textures, path); !status.ok()) break;
+    for (size_t i = 0; status.ok() && i < model->frames.size(); ++i)
+        status = AddFrame(root, model->frames[i], textures, path);
+    if (!status.ok()) root.Destroy();
+    return status;
+}
+
+MeshLoader XFileLoader(TextureList& textures) {
+    return [&textures](Frame& root, const std::string& path) { return LoadXFile(root, path, textures); };
+}
+
+}  // namespace orv::scene

@@ -1,0 +1,74 @@
+// scene/model_mesh.h
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/device.h"
+#include "platform/mesh/mesh.h"
+#include "platform/result.h"
+#include "platform/xfile/model.h"
+#include "scene/frame.h"
+#include "scene/object_record.h"
+#include "scene/mesh.h"
+#include "scene/texture_list.h"
+
+namespace orv::scene {
+
+// A mesh loaded from an .X file: the mesh in system memory, its copy on the device between
+// restore and invalidate, one material and one texture id per subset, and its bounds. Textures
+// are shared through a TextureList, whose device the mesh draws on.
+class ModelMesh : public Mesh {
+public:
+    explicit ModelMesh(std::string_view name, TextureList& textures = Textures());
+    ~ModelMesh() override;
+
+    // Takes over a converted mesh data object: its vertices and subsets, its materials (ambient
+    // set to diffuse) and a texture id per material; then computes the bounds.
+    Status LoadFromData(const xfile::MeshObject& object);
+    // Every mesh of the .X file at `path` merged into one (the archive first, then the disk).
+    Status LoadFromFile(const std::string& path);
+
+    // Bounds of the vertices; the previous bounds without a mesh.
+    Bounds ComputeBounds();
+
+    void RestoreDeviceObjects() override;
+    void InvalidateDeviceObjects() override;
+    // Releases the device copy, the textures of the subsets and the mesh.
+    void Release() override;
+
+    // Draws every subset with its material (when `useMaterial` and the mesh uses materials) and
+    // texture (when `useTextures`; a subset without one draws untextured). True when nothing
+    // was drawn.
+    bool Draw(gfx::Device& device, bool useMaterial, bool useTextures);
+
+    int32_t useMaterials = 1;  // 0: subsets draw with whatever material is set
+    int32_t vertexCount = 0, vertexCount2 = 0;
+    uint32_t subsetCount() const { return uint32_t(materials.size()); }
+    std::vector<gfx::Material> materials;
+    std::vector<int32_t> textureIds;  // per subset; 0 or less: none
+    const mesh::Mesh& systemMesh() const { return systemMesh_; }
+    bool hasDeviceMesh() const { return vertexBuffer_ != nullptr; }
+
+private:
+    TextureList& textures_;
+    mesh::Mesh systemMesh_;
+    bool loaded_ = false;
+    std::shared_ptr<gfx::VertexBuffer> vertexBuffer_;
+    std::shared_ptr<gfx::IndexBuffer> indexBuffer_;
+};
+
+// Loads the .X file at `path` into the bare root `root`: every frame of the file becomes a child
+// frame (children inserted first, so siblings end in reverse file order) with the position,
+// direction and up of its transform matrix, every mesh a ModelMesh of its frame. A frame with
+// two meshes, a file that cannot be found or read, fails; the root is then left bare.
+Status LoadXFile(Frame& root, const std::string& path, TextureList& textures = Textures());
+
+// The loader object records use for their models.
+MeshLoader XFileLoader(TextureList& textures = Textures());
+
+}  // namespace orv::scene

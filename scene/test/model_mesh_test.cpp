@@ -1,0 +1,145 @@
+// scene/test/model_mesh_test.cpp
+#include "scene/model_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/file_io.h"
+#include "platform/gfx/null_device.h"
+#include "scene/device_painter.h"
+#include "scene/object_drawer.h"
+#include "scene/object_record.h"
+#include "scene/test/media_fixture.h"
+
+namespace orv::scene {
+namespace {
+
+using test::MediaFolder;
+using test::QuadX;
+
+class ModelMeshTest : public ::testing::Test {
+protected:
+    ModelMeshTest() {
+        textures.SetDevice(&device);
+        textures.SetMessageSink([this](const std::string& text) { messages.push_back(text); });
+    }
+    void Write(const std::string& name, const std::string& text) {
+        ASSERT_TRUE(platform::WriteWholeFile(media / name, std::vector<uint8_t>(text.begin(), text.end())).ok());
+    }
+    MediaFolder media;
+    gfx::NullDevice device;
+    TextureList textures;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ModelMeshTest, LoadsFramesMeshesMaterialsAndTextures) {
+    test::WriteSolidBmp(media / "wood.bmp", 0xFF804020);
+    Write("quad.x", QuadX("WOOD.BMP"));
+    Frame root;
+    ASSERT_TRUE(LoadXFile(root, "C:\\Models\\quad.x", textures).ok());
+    EXPECT_EQ(root.frameName(), "quad.x");
+    EXPECT_EQ(root.sourcePath(), "C:\\Models\\quad.x");
+    Frame* frame = root.child();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->frameName(), "QuadFrame");
+    EXPECT_EQ(frame->depth(), 1);
+    auto* mesh = dynamic_cast<ModelMesh*>(frame->mesh());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->meshName, "Quad");
+    EXPECT_EQ(mesh->vertexCount, 4);
+    ASSERT_EQ(mesh->subsetCount(), 1u);
+    EXPECT_EQ(mesh->materials[0].ambient, mesh->materials[0].diffuse);
+    ASSERT_GT(mesh->textureIds[0], 0);
+    EXPECT_EQ(textures.Entry(mesh->textureIds[0])->refCount, 1);
+    EXPECT_EQ(mesh->meshBounds.min, Vec3(-1, -1, 0));
+    EXPECT_EQ(mesh->meshBounds.max, Vec3(1, 1, 0));
+    EXPECT_EQ(frame->extent(), Vec3(2, 2, 0));
+
+    // Drawn through the painter seam: one indexed draw with the texture on stage 0.
+    root.RestoreDeviceObjects();
+    DevicePainter painter(device);
+    ObjectDrawer drawer(painter);
+    Frame* objects[] = {&root};
+    device.ClearCalls();
+    ASSERT_TRUE(drawer.DrawObjects(objects, 0.0f, 0, true, Matrix::Identity()));
+    ASSERT_EQ(device.Calls().size(), 1u);
+    EXPECT_EQ(device.Calls()[0].kind, gfx::NullDevice::Call::Kind::DrawIndexed);
+    EXPECT_EQ(device.Calls()[0].count, 2u);
+    EXPECT_EQ(device.Calls()[0].state.textures[0], textures.Resolve(mesh->textureIds[0]));
+
+    root.Destroy();
+    EXPECT_EQ(textures.count(), 1);
+}
+
+TEST_F(ModelMeshTest, FrameMatrixGivesPositionDirectionAndUpWithTheirScale) {
+    std::string text = QuadX("");
+    text.replace(text.find("  Mesh"), 0,
+                 "  FrameTransformMatrix { 2.0,0.0,0.0,0.0, 0.0,2.0,0.0,0.0, 0.0,0.0,2.0,0.0, 1.0,2.0,3.0,1.0;; }\n");
+    text += "Frame Second { }\n";
+    Write("scaled.x", text);
+    Frame root;
+    ASSERT_TRUE(LoadXFile(root, "scaled.x", textures).ok());
+    // Children are inserted first: siblings end in reverse file order.
+    ASSERT_NE(root.child(), nullptr);
+    EXPECT_EQ(root.child()->frameName(), "Second");
+    Frame* quad = root.child()->next();
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->position(), Vec3(1, 2, 3));
+    EXPECT_EQ(quad->direction(), Vec3(0, 0, 2));
+    EXPECT_EQ(quad->up(), Vec3(0, 2, 0));
+    EXPECT_EQ(dynamic_cast<ModelMesh*>(quad->mesh())->textureIds[0], 0);
+}
+
+TEST_F(ModelMeshTest, FailuresLeaveTheRootBareAndNameTheFile) {
+    std::string two = QuadX("a.bmp");
+    const size_t mesh = two.find("  Mesh"), end = two.rfind("}");
+    two.insert(end, two.substr(mesh, end - mesh));
+    Write("two.x", two);
+    Write("bad.x", "xof 0303txt 0032\nFrame { Mesh { 99999999; 1.0;");
+    for (const char* name : {"two.x", "bad.x", "missing.x", ""}) {
+        SCOPED_TRACE(name);
+        Frame root;
+        const Status status = LoadXFile(root, name, textures);
+        ASSERT_FALSE(status.ok());
+        if (*name) {
+            EXPECT_NE(status.error().message.find(name), std::string::npos) << status.error().message;
+        }
+        EXPECT_EQ(root.child(), nullptr);
+        EXPECT_EQ(root.mesh(), nullptr);
+    }
+    EXPECT_EQ(textures.count(), 1);  // the texture of the failed model is released again
+}
+
+TEST_F(ModelMeshTest, ObjectRecordsLoadTheirModelThroughTheLoader) {
+    Write("quad.x", QuadX(""));
+    Frame root;
+    ASSERT_TRUE(LoadXFile(root, "quad.x", textures).ok());
+    root.NumberFrames();
+    const auto record = SaveObjectRecord(root);
+    Frame copy;
+    ASSERT_TRUE(LoadObjectRecord(copy, record, XFileLoader(textures)).ok());
+    ASSERT_NE(copy.child(), nullptr);
+    EXPECT_NE(dynamic_cast<ModelMesh*>(copy.child()->mesh()), nullptr);
+}
+
+TEST_F(ModelMeshTest, LoadFromFileMergesTheModelAndReleaseEmptiesIt) {
+    test::WriteSolidBmp(media / "wood.bmp", 0xFF804020);
+    Write("quad.x", QuadX("wood.bmp"));
+    ModelMesh mesh("Symbol", textures);
+    ASSERT_TRUE(mesh.LoadFromFile("quad.x").ok());
+    EXPECT_EQ(mesh.subsetCount(), 1u);
+    mesh.RestoreDeviceObjects();
+    EXPECT_TRUE(mesh.hasDeviceMesh());
+    mesh.visible = 0;
+    EXPECT_TRUE(mesh.Draw(device, true, true));
+    mesh.visible = 1;
+    EXPECT_FALSE(mesh.Draw(device, true, true));
+    mesh.Release();
+    EXPECT_EQ(mesh.subsetCount(), 0u);
+    EXPECT_FALSE(mesh.hasDeviceMesh());
+    EXPECT_TRUE(mesh.Draw(device, true, true));
+    EXPECT_EQ(textures.count(), 1);
+    EXPECT_FALSE(mesh.LoadFromFile("nothing.x").ok());
+}
+
+}  // namespace
+}  // namespace orv::scene

@@ -1,0 +1,179 @@
+// tools/orvtool/render_mesh_command.cpp
+// orvtool render-mesh: draws an .X model with its textures into a PNG, without a display.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "persist/media_lookup.h"
+#include "platform/file_io.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/gl_device.h"
+#include "scene/device_painter.h"
+#include "scene/model_mesh.h"
+#include "scene/object_drawer.h"
+#include "tools/orvtool/commands.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace orv::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: orvtool render-mesh FILE.x --out PNG [--size WxH]\n"
+    "\n"
+    "Loads an .X model as the editor does, with its textures (looked up beside the model, in\n"
+    "\"Textures/\" and \"Objects/\" beside orvtool), and draws it lit from the front, from a\n"
+    "viewpoint in front of and slightly above it that shows the whole model. The image is\n"
+    "written as PNG (default size 640x480). Prints {\"out\": PNG, \"width\": W, \"height\": H,\n"
+    "\"meshes\": N}; a model that cannot be loaded is reported with the reason and exit code 1.\n";
+
+struct Options {
+    std::string file, out;
+    uint32_t width = 640, height = 480;
+};
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "orvtool render-mesh: %s\n%s", text.c_str(), kUsage);
+    return 2;
+}
+
+bool ParseSize(std::string_view text, uint32_t* width, uint32_t* height) {
+    unsigned w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(std::string(text).c_str(), "%ux%u%c", &w, &h, &tail) != 2) return false;
+    if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+    *width = w, *height = h;
+    return true;
+}
+
+// The extent of every mesh of the tree in world space, from the frames' combined matrices.
+scene::Bounds WorldBounds(scene::Frame& root, int* meshes) {
+    scene::Bounds world = scene::Bounds::Empty();
+    root.ForEachWithMesh([&](scene::Frame& frame) {
+        ++*meshes;
+        const scene::Bounds& b = frame.mesh()->meshBounds;
+        if (b.min.x > b.max.x) return;  // a mesh without vertices
+        scene::Bounds corners = scene::Bounds::Empty();
+        for (int i = 0; i < 8; ++i) {
+            const scene::Vec3 corner(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z);
+            const scene::Vec3 p = scene::TransformCoord(corner, frame.combined());
+            scene::Bounds point;
+            point.min = point.max = point.centre = p;
+            point.radius = glm::length(p);
+            corners.Merge(point);
+        }
+        world.Merge(corners);
+    });
+    return world;
+}
+
+Status Render(const Options& options, int* meshes) {
+    const fs::path model = fs::absolute(options.file);
+    auto& media = persist::Media();
+    media.programFolder = persist::RunningProgramFolder();
+    media.sceneFolder = model.parent_path().string() + "/";
+
+    auto context = gfx::EglContext::Create();
+    if (!context.ok()) return Error{"cannot create a GL context: " + context.error().message};
+    auto device = gfx::GlDevice::Create(**context, options.width, options.height);
+    if (!device.ok()) return Error{"cannot create the device: " + device.error().message};
+    gfx::Device& d = **device;
+    scene::Textures().SetDevice(&d);
+
+    Status status;
+    {
+        scene::Frame root;
+        status = scene::LoadXFile(root, model.string());
+        if (status.ok()) {
+            root.NumberFrames();
+            root.RestoreDeviceObjects();
+            root.UpdateCombinedMatrices(0.0f, scene::Matrix::Identity(), true);
+            const scene::Bounds bounds = WorldBounds(root, meshes);
+            const scene::Vec3 centre = bounds.empty() ? scene::Vec3(0.0f) : bounds.centre;
+            const float radius = bounds.empty() ? 1.0f : std::max(0.5f * glm::length(bounds.size), 1e-3f);
+            const float fov = 3.14159265f / 4.0f;
+            const float aspect = float(options.width) / float(options.height);
+            // Far enough that the bounding sphere fits the narrower field of view.
+            const float halfFov = std::min(fov / 2.0f, std::atan(std::tan(fov / 2.0f) * aspect));
+            const float distance = radius / std::sin(halfFov) * 1.05f;
+            const scene::Vec3 eye = centre + scene::Normalize(scene::Vec3(0.0f, 0.3f, -1.0f)) * distance;
+            d.SetTransform(gfx::TransformType::View, scene::ToDevice(scene::LookAtLH(eye, centre, {0, 1, 0})));
+            d.SetTransform(gfx::TransformType::Projection,
+                           scene::ToDevice(scene::PerspectiveFovLH(fov, aspect, distance * 0.01f, distance + radius * 2)));
+            gfx::Light light;
+            light.type = gfx::LightType::Directional;
+            light.diffuse = {1, 1, 1, 1};
+            light.direction = {0, 0, 1};
+            d.SetLight(0, light);
+            d.LightEnable(0, true);
+            d.SetRenderState(gfx::RenderState::Lighting, 1);
+            d.SetRenderState(gfx::RenderState::Ambient, 0xFF404040);
+            d.SetRenderState(gfx::RenderState::ZEnable, 1);
+            d.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF202830, 1.0f);
+            d.BeginScene();
+            scene::DevicePainter painter(d);
+            scene::ObjectDrawer drawer(painter);
+            scene::Frame* objects[] = {&root};
+            drawer.DrawObjects(objects, 0.0f, 0, false, scene::Matrix::Identity());
+            d.EndScene();
+        }
+        root.Destroy();
+    }
+    if (!status.ok()) return status;
+
+    const gfx::Image image = d.ReadBackBuffer();
+    std::vector<uint8_t> png;
+    stbi_write_png_to_func(
+        [](void* out, void* data, int size) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(out);
+            bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &png, int(image.width), int(image.height), 4, image.rgba.data(), int(image.width) * 4);
+    scene::Textures().ReleaseAll();
+    scene::Textures().SetDevice(nullptr);
+    if (png.empty()) return Error{options.out + ": cannot encode the image"};
+    return platform::WriteWholeFile(options.out, png);
+}
+
+}  // namespace
+
+int RunRenderMesh(std::span<const std::string_view> args) {
+    Options options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (arg == "--out" || arg == "--size") {
+            if (i + 1 >= args.size()) return UsageError(std::string(arg) + " needs a value");
+            const std::string_view value = args[++i];
+            if (arg == "--out") options.out = value;
+            else if (!ParseSize(value, &options.width, &options.height))
+                return UsageError("bad size '" + std::string(value) + "' (expected WxH, 1..8192)");
+            continue;
+        }
+        if (arg.starts_with("-") || !options.file.empty()) return UsageError("unexpected argument '" + std::string(arg) + "'");
+        options.file = arg;
+    }
+    if (options.file.empty()) return UsageError("no file given");
+    if (options.out.empty()) return UsageError("no --out file given");
+    int meshes = 0;
+    if (Status status = Render(options, &meshes); !status.ok()) {
+        std::fprintf(stderr, "orvtool: %s\n", status.error().message.c_str());
+        return 1;
+    }
+    std::printf("{\"out\": \"%s\", \"width\": %u, \"height\": %u, \"meshes\": %d}\n", options.out.c_str(), options.width,
+                options.height, meshes);
+    return 0;
+}
+
+}  // namespace orv::tool
