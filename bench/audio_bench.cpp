@@ -14,6 +14,7 @@
 #include "platform/audio_out/mixer.h"
 #include "platform/audio_out/module_decoder.h"
 #include "platform/file_io.h"
+#include "platform/testing/temp_dir.h"
 #include "tools/mkmedia/audio_media.h"
 
 namespace {
@@ -44,7 +45,7 @@ private:
 };
 
 struct Media {
-    media::ScratchDir dir;
+    orv::testing::TempDir dir;
     media::MediaSet set;
     std::filesystem::path longMidi;
 };

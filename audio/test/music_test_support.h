@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/music_player.h"
+#include "platform/testing/temp_dir.h"
 #include "tools/mkmedia/audio_media.h"
 #include "tools/mkmedia/audio_signal.h"
 
@@ -26,7 +27,7 @@ protected:
     static constexpr int kFrame = 735;  // 1/60 s
 
     static void SetUpTestSuite() {
-        dir_ = new mkmedia::ScratchDir();
+        dir_ = new orv::testing::TempDir();
         auto set = mkmedia::WriteMediaSet(dir_->path());
         ASSERT_TRUE(set) << set.error().message;
         set_ = new mkmedia::MediaSet(*set);
@@ -55,7 +56,7 @@ protected:
 
     std::string Path(const std::filesystem::path& p) const { return p.string(); }
 
-    static inline mkmedia::ScratchDir* dir_ = nullptr;
+    static inline orv::testing::TempDir* dir_ = nullptr;
     static inline mkmedia::MediaSet* set_ = nullptr;
     double now_ = 1000;
     audio_out::Mixer mixer_;

@@ -398,14 +398,4 @@ Result<MediaSet> WriteMediaSet(const std::filesystem::path& folder, double secon
     return set;
 }
 
-ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-audio-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code error;
-    if (!path_.empty()) std::filesystem::remove_all(path_, error);
-}
-
 }  // namespace orv::mkmedia

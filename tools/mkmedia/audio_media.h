@@ -43,18 +43,4 @@ struct MediaSet {
 Result<MediaSet> WriteMediaSet(const std::filesystem::path& folder, double seconds = 1.0,
                                int moduleRows = 8);
 
-// A private folder under the system's temporary folder, removed with its content at the end.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-private:
-    std::filesystem::path path_;
-};
-
 }  // namespace orv::mkmedia

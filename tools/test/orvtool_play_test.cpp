@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "platform/file_io.h"
+#include "platform/testing/temp_dir.h"
 #include "tools/mkmedia/audio_media.h"
 #include "tools/mkmedia/audio_signal.h"
 
@@ -24,7 +25,7 @@ struct Capture {
 class OrvtoolPlay : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new media::ScratchDir();
+        dir_ = new orv::testing::TempDir();
         auto set = media::WriteMediaSet(dir_->path());
         ASSERT_TRUE(set) << set.error().message;
         set_ = new media::MediaSet(*set);
@@ -53,7 +54,7 @@ protected:
         return c;
     }
 
-    static inline media::ScratchDir* dir_ = nullptr;
+    static inline orv::testing::TempDir* dir_ = nullptr;
     static inline media::MediaSet* set_ = nullptr;
 };
 

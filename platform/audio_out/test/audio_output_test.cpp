@@ -8,6 +8,7 @@
 #include "platform/audio_out/audio_output.h"
 #include "platform/audio_out/ffmpeg_decoder.h"
 #include "platform/file_io.h"
+#include "platform/testing/temp_dir.h"
 #include "tools/mkmedia/audio_media.h"
 #include "tools/mkmedia/audio_signal.h"
 
@@ -22,7 +23,7 @@ protected:
         ::unsetenv("SDL_AUDIODRIVER");
         ::unsetenv("SDL_DISKAUDIOFILE");
     }
-    media::ScratchDir dir_;
+    orv::testing::TempDir dir_;
 };
 
 TEST_F(AudioOutputTest, DiskDriverCapturesTheMixAtFullRate) {

@@ -5,6 +5,7 @@
 #include "platform/audio_out/midi_decoder.h"
 #include "platform/audio_out/module_decoder.h"
 #include "platform/file_io.h"
+#include "platform/testing/temp_dir.h"
 #include "tools/mkmedia/audio_media.h"
 #include "tools/mkmedia/audio_signal.h"
 
@@ -24,7 +25,7 @@ std::vector<float> ReadSeconds(Decoder& d, double seconds) {
 class Decoders : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new media::ScratchDir();
+        dir_ = new orv::testing::TempDir();
         auto set = media::WriteMediaSet(dir_->path());
         ASSERT_TRUE(set) << set.error().message;
         set_ = new media::MediaSet(*set);
@@ -33,14 +34,14 @@ protected:
         delete set_;
         delete dir_;
     }
-    static media::ScratchDir* dir_;
+    static orv::testing::TempDir* dir_;
     static media::MediaSet* set_;
 };
-media::ScratchDir* Decoders::dir_ = nullptr;
+orv::testing::TempDir* Decoders::dir_ = nullptr;
 media::MediaSet* Decoders::set_ = nullptr;
 
 TEST_F(Decoders, ToneFilesDecodeAtTheirFrequencyInBothChannels) {
-    const media::ScratchDir dir;
+    const orv::testing::TempDir dir;
     ASSERT_TRUE(platform::WriteWholeFile(dir / "slow.wav", media::ToneWav(media::kWavHz, 1.0, 22050)));
     struct Case { const char* what; std::filesystem::path path; double hz; };
     const Case cases[] = {
@@ -117,7 +118,7 @@ TEST_F(Decoders, MidiRendersWithTheInstalledSoundFontAndEnds) {
 TEST(DecoderErrors, BadInputIsRefusedWithTheFileName) {
     const std::vector<uint8_t> garbage = {'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c', 0, 1, 2, 3, 4, 5, 6};
     const auto mp3 = [] {
-        const media::ScratchDir dir;
+        const orv::testing::TempDir dir;
         EXPECT_TRUE(media::WriteEncodedTone(dir / "t.mp3", media::ToneContainer::Mp3, 440, 1.0));
         return *platform::ReadWholeFile(dir / "t.mp3");
     }();
@@ -145,7 +146,7 @@ TEST(DecoderErrors, BadInputIsRefusedWithTheFileName) {
 }
 
 TEST_F(Decoders, APlaylistIsNeverFollowedToOtherFiles) {
-    const media::ScratchDir dir;
+    const orv::testing::TempDir dir;
     const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + set_->mp3.string() +
                                  "\n#EXT-X-ENDLIST\n";
     ASSERT_TRUE(platform::WriteWholeFile(dir / "list.mp3", std::vector<uint8_t>(playlist.begin(), playlist.end())));
@@ -154,7 +155,7 @@ TEST_F(Decoders, APlaylistIsNeverFollowedToOtherFiles) {
 }
 
 TEST(SoundFonts, FirstExistingCandidateWins) {
-    const media::ScratchDir dir;
+    const orv::testing::TempDir dir;
     ASSERT_TRUE(platform::WriteWholeFile(dir / "b.sf2", std::vector<uint8_t>{1}));
     const std::vector<std::filesystem::path> candidates = {dir / "a.sf2", dir.path(), dir / "b.sf2"};
     EXPECT_EQ(FindSoundFont(candidates), dir / "b.sf2");
