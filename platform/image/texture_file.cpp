@@ -72,6 +72,12 @@ Result<Picture> DecodeJpeg(std::span<const uint8_t> bytes, const std::string& na
     return picture;
 }
 
+// stb_image sets no reason for some failures (a PNG whose data chunk is empty).
+std::string StbFailure(const std::string& name) {
+    const char* reason = stbi_failure_reason();
+    return name + ": cannot decode the image (" + (reason != nullptr ? reason : "corrupt data") + ")";
+}
+
 }  // namespace
 
 Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string& name) {
@@ -90,11 +96,11 @@ Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string&
     int w = 0, h = 0, channels = 0;
     // The size first, so a header that claims a huge picture costs nothing.
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels))
-        return Error{name + ": cannot decode the image (" + stbi_failure_reason() + ")"};
+        return Error{StbFailure(name)};
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPictureEdge || uint32_t(h) > kMaxPictureEdge)
         return Error{name + ": image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range"};
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
-    if (pixels == nullptr) return Error{name + ": cannot decode the image (" + stbi_failure_reason() + ")"};
+    if (pixels == nullptr) return Error{StbFailure(name)};
     Picture picture;
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPictureEdge || uint32_t(h) > kMaxPictureEdge) {
         stbi_image_free(pixels);
