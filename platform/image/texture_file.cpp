@@ -1,15 +1,17 @@
 // platform/image/texture_file.cpp
 #include "platform/image/texture_file.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
+
+#include <turbojpeg.h>
 
 #include "platform/gfx/mip_chain.h"
 #include "platform/image/dds_reader.h"
 
 #define STBI_NO_STDIO
 #define STBI_ONLY_BMP
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_TGA
 #define STBI_ONLY_PNG
 #define STBI_MAX_DIMENSIONS 8192
@@ -35,39 +37,45 @@ uint32_t LevelCountFor(uint32_t w, uint32_t h) {
     return levels;
 }
 
-// Whether every Huffman table of a JPEG file holds at most the 256 symbols a table has room for.
-// The stb_image of Debian 12 does not check this and writes past its tables.
-bool JpegHuffmanTablesFit(std::span<const uint8_t> bytes) {
-    size_t i = 0;  // the decoder skips fill bytes before the start marker too
-    while (i + 4 <= bytes.size()) {
-        if (bytes[i] != 0xFF) {  // entropy-coded data between markers
-            ++i;
-            continue;
-        }
-        const uint8_t marker = bytes[i + 1];
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
-            i += 2;
-            continue;
-        }
-        if (marker == 0xD9) break;
-        const size_t length = size_t(bytes[i + 2]) << 8 | bytes[i + 3];
-        if (length < 2) return false;
-        const size_t end = i + 2 + length;
-        if (marker == 0xC4) {
-            for (size_t p = i + 4; p < end && p < bytes.size();) {
-                size_t symbols = 0;
-                for (size_t k = 0; k < 16; ++k) symbols += p + 1 + k < bytes.size() ? bytes[p + 1 + k] : 0;
-                if (symbols > 256) return false;
-                p += 17 + symbols;
-            }
-        }
-        i = end;
-    }
-    return true;
+// Where the JPEG stream starts when `bytes` hold one: fill bytes (0xFF) may come before the start
+// marker. None for any other file.
+std::optional<size_t> JpegStart(std::span<const uint8_t> bytes) {
+    size_t i = 0;
+    while (i + 1 < bytes.size() && bytes[i] == 0xFF && bytes[i + 1] == 0xFF) ++i;
+    if (i + 1 < bytes.size() && bytes[i] == 0xFF && bytes[i + 1] == 0xD8) return i;
+    return std::nullopt;
+}
+
+// Decodes a JPEG file through libjpeg-turbo; any warning (corrupt entropy data, a truncated file)
+// fails the decode rather than yielding a partly grey picture.
+Result<Picture> DecodeJpeg(std::span<const uint8_t> bytes, const std::string& name) {
+    if (bytes.size() > ULONG_MAX) return Error{name + ": not an image file"};
+    std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+    if (!handle) return Error{name + ": cannot decode the image (out of memory)"};
+    const auto failure = [&] { return Error{name + ": cannot decode the image (" + tjGetErrorStr2(handle.get()) + ")"}; };
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    // The size first, so a header that claims a huge picture costs nothing.
+    if (tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &subsampling,
+                            &colorspace) != 0)
+        return failure();
+    if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPictureEdge || uint32_t(h) > kMaxPictureEdge)
+        return Error{name + ": image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range"};
+    Picture picture;
+    picture.width = uint32_t(w), picture.height = uint32_t(h);
+    picture.argb.resize(size_t(w) * h);
+    // BGRA bytes are A8R8G8B8 words on this little-endian machine.
+    static_assert(std::endian::native == std::endian::little);
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
+                      reinterpret_cast<unsigned char*>(picture.argb.data()), w, w * 4, h, TJPF_BGRA,
+                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
+        return failure();
+    return picture;
+}
+
+// stb_image sets no reason for some failures (a PNG whose data chunk is empty).
+std::string StbFailure(const std::string& name) {
+    const char* reason = stbi_failure_reason();
+    return name + ": cannot decode the image (" + (reason != nullptr ? reason : "corrupt data") + ")";
 }
 
 }  // namespace
@@ -84,16 +92,15 @@ Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string&
         return picture;
     }
     if (bytes.empty() || bytes.size() > size_t(INT_MAX)) return Error{name + ": not an image file"};
-    if (bytes[0] == 0xFF && !JpegHuffmanTablesFit(bytes))
-        return Error{name + ": cannot decode the image (bad Huffman table)"};
+    if (auto jpeg = JpegStart(bytes)) return DecodeJpeg(bytes.subspan(*jpeg), name);
     int w = 0, h = 0, channels = 0;
     // The size first, so a header that claims a huge picture costs nothing.
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels))
-        return Error{name + ": cannot decode the image (" + stbi_failure_reason() + ")"};
+        return Error{StbFailure(name)};
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPictureEdge || uint32_t(h) > kMaxPictureEdge)
         return Error{name + ": image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range"};
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
-    if (pixels == nullptr) return Error{name + ": cannot decode the image (" + stbi_failure_reason() + ")"};
+    if (pixels == nullptr) return Error{StbFailure(name)};
     Picture picture;
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPictureEdge || uint32_t(h) > kMaxPictureEdge) {
         stbi_image_free(pixels);
