@@ -28,6 +28,18 @@ struct Polygon {
     uint32_t count = 0;
 };
 
+// Converts `n` values to indices below `limit` into `out`; the first value that is not such an
+// index (not an integer, negative or too big), or null when all are.
+const Value* ToIndices(const Value* v, size_t n, uint32_t limit, uint32_t* out) {
+    const double bound = double(limit);
+    for (size_t i = 0; i < n; ++i) {
+        const Value& x = v[i];
+        if (x.kind != Value::Kind::Integer || !(x.number >= 0 && x.number < bound)) return &x;
+        out[i] = uint32_t(x.number);
+    }
+    return nullptr;
+}
+
 // Reads an object's values in order, checking each against what is left and its kind. The first
 // problem is kept; later reads give zeros, so callers check ok() before loops that allocate.
 class Cursor {
@@ -99,26 +111,51 @@ public:
         const size_t size = object_.values.size();
         size_t pos = pos_;
         lists.resize(count);
+        // The indices cannot outnumber the values left: room for that many, trimmed to what was
+        // written on every way out.
+        const size_t start = items.size();
+        items.resize(start + (size - pos));
+        uint32_t* out = items.data() + start;
+        const auto finish = [&] { items.resize(size_t(out - items.data())); };
         for (uint32_t f = 0; f < count; ++f) {
-            if (pos >= size) return Fail("too few values: nFaceVertexIndices is missing");
+            if (pos >= size) return finish(), Fail("too few values: nFaceVertexIndices is missing");
             const Value& length = v[pos++];
             if (length.kind != Value::Kind::Integer || length.number < 0)
-                return Fail("nFaceVertexIndices is not a non-negative integer");
+                return finish(), Fail("nFaceVertexIndices is not a non-negative integer");
             if (length.number > double(size - pos))
-                return Fail("nFaceVertexIndices is " + std::to_string(uint64_t(length.number)) + ", but only " +
-                            std::to_string(size - pos) + " values follow");
+                return finish(), Fail("nFaceVertexIndices is " + std::to_string(uint64_t(length.number)) + ", but only " +
+                                      std::to_string(size - pos) + " values follow");
             const uint32_t n = uint32_t(length.number);
-            lists[f] = {uint32_t(items.size()), n};
-            for (const Value* i = v + pos, *end = i + n; i < end; ++i) {
-                if (i->kind != Value::Kind::Integer || i->number < 0) return Fail("faceVertexIndices is not a non-negative integer");
-                if (!(i->number < double(limit)))
-                    return Fail("face " + std::to_string(f) + " uses " + item + " " + std::to_string(uint64_t(i->number)) +
-                                " of " + std::to_string(limit));
-                items.push_back(uint32_t(i->number));
+            lists[f] = {uint32_t(out - items.data()), n};
+            if (const Value* bad = ToIndices(v + pos, n, limit, out)) {
+                finish();
+                if (bad->kind != Value::Kind::Integer || bad->number < 0)
+                    return Fail("faceVertexIndices is not a non-negative integer");
+                return Fail("face " + std::to_string(f) + " uses " + item + " " + std::to_string(uint64_t(bad->number)) +
+                            " of " + std::to_string(limit));
             }
+            out += n;
             pos += n;
         }
+        finish();
         pos_ = pos;
+    }
+
+    // `n` integers below `limit` (one per face), read in one sweep into `out` (room for `n`);
+    // false with the problem kept when one is missing, not an integer or out of range. `member`
+    // names the values, `item` what they pick.
+    bool ReadFaceIndices(uint32_t* out, size_t n, uint32_t limit, const char* member, const char* item) {
+        if (!ok()) return false;
+        if (n > Remaining()) return Fail(std::string("too few values: ") + member + " is missing"), false;
+        const Value* v = object_.values.data() + pos_;
+        if (const Value* bad = ToIndices(v, n, limit, out)) {
+            if (bad->kind != Value::Kind::Integer || bad->number < 0 || bad->number > 4294967295.0)
+                return Fail(std::string(member) + " is not a non-negative integer"), false;
+            return Fail("face " + std::to_string(bad - v) + " uses " + item + " " + std::to_string(uint64_t(bad->number)) +
+                        " of " + std::to_string(limit)), false;
+        }
+        pos_ += n;
+        return true;
     }
 
     Matrix ReadMatrix(const char* what) {
@@ -262,13 +299,10 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
         } else if (kind == "MeshMaterialList") {
             const uint32_t materialCount = cc.Int("nMaterials");
             const uint32_t n = cc.Count("nFaceIndexes", 1);
-            faceMaterials.resize(faceCount, 0);
-            for (uint32_t i = 0; i < n && cc.ok(); ++i) {
-                const uint32_t m = cc.Int("faceIndexes");
-                if (cc.ok() && m >= materialCount)
-                    cc.Fail("face " + std::to_string(i) + " uses material " + std::to_string(m) + " of " + std::to_string(materialCount));
-                if (i < faceCount) faceMaterials[i] = m;
-            }
+            // A list longer than the faces is checked whole; the surplus is dropped.
+            faceMaterials.resize(std::max(faceCount, n), 0);
+            cc.ReadFaceIndices(faceMaterials.data(), n, materialCount, "faceIndexes", "material");
+            faceMaterials.resize(faceCount);
             // Faces past the list repeat its last entry.
             for (uint32_t i = n; i < faceCount && n > 0; ++i) faceMaterials[i] = faceMaterials[n - 1];
             if (!cc.ok()) return ObjectError(source, *child, cc.error());

@@ -401,30 +401,31 @@ private:
 
 // ---- parser -------------------------------------------------------------------------------
 
-// Adds `count` values at the end (growing geometrically, so many short lists stay linear) and
-// returns the first of them.
-Value* Extend(std::vector<Value>& values, size_t count) {
-    const size_t at = values.size();
-    if (values.capacity() < at + count) values.reserve(std::max(at + count, values.capacity() * 2));
-    values.resize(at + count);
-    return values.data() + at;
+// Makes room for `count` more values (growing geometrically, so many short lists stay linear).
+// The values are then appended one by one: resizing first would clear them all only to overwrite
+// them.
+void Reserve(std::vector<Value>& values, size_t count) {
+    const size_t want = values.size() + count;
+    if (values.capacity() < want) values.reserve(std::max(want, values.capacity() * 2));
 }
 
 void AppendInts(std::vector<Value>& values, const uint8_t* list, uint32_t count) {
-    Value* out = Extend(values, count);
-    for (uint32_t i = 0; i < count; ++i) out[i] = {double(LoadU32(list + size_t(i) * 4)), 0, Value::Kind::Integer};
+    Reserve(values, count);
+    for (const uint8_t *p = list, *end = list + size_t(count) * 4; p != end; p += 4)
+        values.push_back({double(LoadU32(p)), 0, Value::Kind::Integer});
 }
 
 void AppendFloats(std::vector<Value>& values, const uint8_t* list, uint32_t count, uint32_t elementSize) {
-    Value* out = Extend(values, count);
-    for (uint32_t i = 0; i < count; ++i) {
-        double d;
-        if (elementSize == 8) {
-            std::memcpy(&d, list + size_t(i) * 8, 8);
-        } else {
-            d = platform::LoadF32(list + size_t(i) * 4);
+    Reserve(values, count);
+    if (elementSize == 8) {
+        for (const uint8_t *p = list, *end = list + size_t(count) * 8; p != end; p += 8) {
+            double d;
+            std::memcpy(&d, p, 8);
+            values.push_back({d, 0, Value::Kind::Float});
         }
-        out[i] = {d, 0, Value::Kind::Float};
+    } else {
+        for (const uint8_t *p = list, *end = list + size_t(count) * 4; p != end; p += 4)
+            values.push_back({double(platform::LoadF32(p)), 0, Value::Kind::Float});
     }
 }
 
