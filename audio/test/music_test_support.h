@@ -9,6 +9,7 @@
 #include "audio/music_player.h"
 #include "platform/testing/temp_dir.h"
 #include "tools/mkmedia/audio_media.h"
+#include "tools/mkmedia/media_set_suite.h"
 #include "tools/mkmedia/audio_signal.h"
 
 namespace orv::audio {
@@ -22,20 +23,9 @@ public:
 
 // A player on a mixer that the test pulls by hand, with a clock that advances with the frames
 // pulled, in frames of 1/60 s as a running program would.
-class MusicFixture : public ::testing::Test {
+class MusicFixture : public mkmedia::MediaSetSuite {
 protected:
     static constexpr int kFrame = 735;  // 1/60 s
-
-    static void SetUpTestSuite() {
-        dir_ = new orv::testing::TempDir();
-        auto set = mkmedia::WriteMediaSet(dir_->path());
-        ASSERT_TRUE(set) << set.error().message;
-        set_ = new mkmedia::MediaSet(*set);
-    }
-    static void TearDownTestSuite() {
-        delete set_;
-        delete dir_;
-    }
 
     // Pulls `seconds` of output; each frame is mixed, then the clock advances, then `perFrame`
     // runs (the player's Update unless told otherwise). Returns interleaved stereo.
@@ -56,8 +46,6 @@ protected:
 
     std::string Path(const std::filesystem::path& p) const { return p.string(); }
 
-    static inline orv::testing::TempDir* dir_ = nullptr;
-    static inline mkmedia::MediaSet* set_ = nullptr;
     double now_ = 1000;
     audio_out::Mixer mixer_;
     RecordingReporter reporter_;

@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/testing/temp_dir.h"
 #include "tools/mkmedia/audio_media.h"
+#include "tools/mkmedia/media_set_suite.h"
 #include "tools/mkmedia/audio_signal.h"
 
 namespace {
@@ -22,19 +23,8 @@ struct Capture {
     std::vector<float> left, right;
 };
 
-class OrvtoolPlay : public ::testing::Test {
+class OrvtoolPlay : public media::MediaSetSuite {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new orv::testing::TempDir();
-        auto set = media::WriteMediaSet(dir_->path());
-        ASSERT_TRUE(set) << set.error().message;
-        set_ = new media::MediaSet(*set);
-    }
-    static void TearDownTestSuite() {
-        delete set_;
-        delete dir_;
-    }
-
     // Plays `args` through the disk driver; returns the exit code, the errors and the capture.
     Capture Play(const std::string& args) {
         const auto raw = *dir_ / "capture.raw";
@@ -54,8 +44,6 @@ protected:
         return c;
     }
 
-    static inline orv::testing::TempDir* dir_ = nullptr;
-    static inline media::MediaSet* set_ = nullptr;
 };
 
 TEST_F(OrvtoolPlay, EveryFormatReachesTheOutput) {

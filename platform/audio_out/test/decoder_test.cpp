@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "platform/testing/temp_dir.h"
 #include "tools/mkmedia/audio_media.h"
+#include "tools/mkmedia/media_set_suite.h"
 #include "tools/mkmedia/audio_signal.h"
 
 namespace orv::audio_out {
@@ -22,23 +23,7 @@ std::vector<float> ReadSeconds(Decoder& d, double seconds) {
     return out;
 }
 
-class Decoders : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new orv::testing::TempDir();
-        auto set = media::WriteMediaSet(dir_->path());
-        ASSERT_TRUE(set) << set.error().message;
-        set_ = new media::MediaSet(*set);
-    }
-    static void TearDownTestSuite() {
-        delete set_;
-        delete dir_;
-    }
-    static orv::testing::TempDir* dir_;
-    static media::MediaSet* set_;
-};
-orv::testing::TempDir* Decoders::dir_ = nullptr;
-media::MediaSet* Decoders::set_ = nullptr;
+using Decoders = media::MediaSetSuite;
 
 TEST_F(Decoders, ToneFilesDecodeAtTheirFrequencyInBothChannels) {
     const orv::testing::TempDir dir;
