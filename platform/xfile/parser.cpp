@@ -489,10 +489,8 @@ private:
         return t;
     }
 
-    // Name [Name] [GUID] '{' body '}' with the first name already read.
-    bool Object(std::string_view templateName, DataObject& object, int depth) {
-        if (depth >= Limits::kMaxDepth) return Fail("data objects nest deeper than " + std::to_string(Limits::kMaxDepth) + " levels");
-        object.templateName = templateName;
+    // Reads an optional name and an optional GUID into `object`; gives the token after them.
+    Token NameAndGuid(DataObject& object) {
         Token t = Next();
         if (t.kind == Tok::Name) {
             object.name = t.text;
@@ -502,6 +500,14 @@ private:
             object.guid = t.guid;
             t = Next();
         }
+        return t;
+    }
+
+    // Name [Name] [GUID] '{' body '}' with the first name already read.
+    bool Object(std::string_view templateName, DataObject& object, int depth) {
+        if (depth >= Limits::kMaxDepth) return Fail("data objects nest deeper than " + std::to_string(Limits::kMaxDepth) + " levels");
+        object.templateName = templateName;
+        Token t = NameAndGuid(object);
         if (t.kind != Tok::OBrace) return t.kind == Tok::Bad ? false : Fail("expected '{' after " + std::string(templateName) + ", found " + Describe(t));
         if constexpr (std::is_same_v<Lexer, BinaryLexer>) object.values.reserve(lexer_.CountValuesAhead());
         for (;;) {
@@ -556,15 +562,7 @@ private:
     bool Reference(DataObject& parent) {
         DataObject ref;
         ref.isReference = true;
-        Token t = Next();
-        if (t.kind == Tok::Name) {
-            ref.name = t.text;
-            t = Next();
-        }
-        if (t.kind == Tok::Guid) {
-            ref.guid = t.guid;
-            t = Next();
-        }
+        Token t = NameAndGuid(ref);
         if (t.kind != Tok::CBrace || (ref.name.empty() && !ref.guid))
             return t.kind == Tok::Bad ? false : Fail("malformed reference: expected {Name}, found " + Describe(t));
         parent.children.push_back(std::move(ref));
