@@ -202,14 +202,14 @@ void Mesh::BuildAttributeTable() {
         AttributeRange range;
         range.attribId = attributes_[f];
         range.faceStart = f;
-        uint32_t low = UINT32_MAX, high = 0;
-        for (; f < faces && attributes_[f] == range.attribId; ++f) {
-            for (int k = 0; k < 3; ++k) {
-                low = std::min(low, indices_[size_t(f) * 3 + k]);
-                high = std::max(high, indices_[size_t(f) * 3 + k]);
-            }
-        }
+        while (f < faces && attributes_[f] == range.attribId) ++f;
         range.faceCount = f - range.faceStart;
+        // The vertices the subset uses, in one sweep over its indices.
+        uint32_t low = UINT32_MAX, high = 0;
+        for (size_t i = size_t(range.faceStart) * 3, end = size_t(f) * 3; i < end; ++i) {
+            low = std::min(low, indices_[i]);
+            high = std::max(high, indices_[i]);
+        }
         range.vertexStart = low;
         range.vertexCount = high - low + 1;
         attributeTable_.push_back(range);

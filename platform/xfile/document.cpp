@@ -93,7 +93,7 @@ const char* Wanted(MemberType type) {
 class Walker {
 public:
     Walker(const DataObject& object, const TemplateSet& templates, LayoutVisitor* visitor)
-        : object_(object), templates_(templates), visitor_(visitor) {}
+        : object_(object), templates_(templates), visitor_(visitor), kinds_(object.values) {}
 
     Status Walk(const Template& layout) {
         if (!Struct(layout, 0)) return Error{Describe(object_) + ": " + error_};
@@ -146,7 +146,7 @@ private:
             if (m.dims.empty()) {
                 const size_t at = pos_;
                 if (!Element(m, sub, depth)) return false;
-                if (IsInteger(m.type)) scopes_[size_t(depth)][index] = object_.values[at].number;
+                if (IsInteger(m.type)) scopes_[size_t(depth)][index] = object_.values.Numbers()[at];
             } else if (!Array(m, sub, depth)) {
                 return false;
             }
@@ -207,58 +207,67 @@ private:
 
     bool CountedLists(const TemplateMember& m, const Template& t, uint64_t count) {
         const MemberType itemType = t.members[1].type;
-        const Value* values = object_.values.data();
+        const double* numbers = object_.values.Numbers();
         const size_t size = object_.values.size();
+        size_t generic = 0;  // lists to read one by one before looking for equal ones again
         for (uint64_t i = 0; i < count; ++i) {
+            if (generic == 0 && IsInteger(itemType)) {
+                // A run of lists of one length, with integers only, is checked as a whole.
+                const size_t lists = object_.values.UniformIntegerLists(pos_, size_t(count - i));
+                if (lists >= 16) {
+                    pos_ += lists * (size_t(numbers[pos_]) + 1);
+                    i += lists - 1;
+                    continue;
+                }
+                generic = 16;
+            }
+            if (generic > 0) --generic;
             if (pos_ >= size) return Fail("member '" + m.name + "': too few values");
-            if (values[pos_].kind != Value::Kind::Integer)
+            if (kinds_.At(pos_) != Value::Kind::Integer)
                 return Fail("member '" + m.name + "': value " + std::to_string(pos_ + 1) + " is not an integer");
-            const double n = values[pos_].number;
+            const double n = numbers[pos_];
             if (n < 0 || n > double(size - pos_ - 1))
                 return Fail("member '" + m.name + "': a list of " + std::to_string(int64_t(n)) + " values, but only " +
                             std::to_string(size - pos_ - 1) + " values left");
             ++pos_;
-            for (const Value* v = values + pos_, *end = v + size_t(n); v < end; ++v)
-                if (!KindFits(itemType, v->kind))
-                    return Fail("member '" + m.name + "': value " + std::to_string(size_t(v - values) + 1) + " is not " +
-                                Wanted(itemType));
+            if (const size_t bad = FirstUnfit(itemType, pos_, pos_ + size_t(n)); bad != pos_ + size_t(n))
+                return Fail("member '" + m.name + "': value " + std::to_string(bad + 1) + " is not " + Wanted(itemType));
             pos_ += size_t(n);
         }
         return true;
+    }
+
+    // The first value in [first, last) whose kind does not fit `type`, or `last`.
+    size_t FirstUnfit(MemberType type, size_t first, size_t last) {
+        if (type == MemberType::String) return kinds_.FindOther(first, last, Value::Kind::String);
+        if (IsInteger(type)) return kinds_.FindOther(first, last, Value::Kind::Integer);
+        return kinds_.Find(first, last, Value::Kind::String);
     }
 
     bool Sweep(const TemplateMember& m, const MemberType* types, size_t perElement, uint64_t count) {
         if (count * perElement > Left())
             return Fail("member '" + m.name + "': " + std::to_string(count) + " elements, but only " +
                         std::to_string(Left()) + " values left");
-        const Value* begin = object_.values.data() + pos_;
-        const Value* end = begin + count * perElement;
-        // Runs of one kind of member (vectors, index lists) take a quick scan first.
-        const bool allNumbers = std::all_of(types, types + perElement, [](MemberType t) { return t == MemberType::Float || t == MemberType::Double; });
-        const bool allIntegers = std::all_of(types, types + perElement, IsInteger);
-        bool fits = false;
-        if (allNumbers) {
-            fits = std::none_of(begin, end, [](const Value& v) { return v.kind == Value::Kind::String; });
-        } else if (allIntegers) {
-            fits = std::all_of(begin, end, [](const Value& v) { return v.kind == Value::Kind::Integer; });
-        }
-        if (!fits) {
-            const Value* v = begin;
+        const size_t end = pos_ + size_t(count * perElement);
+        if (std::all_of(types, types + perElement, [&](MemberType t) { return t == types[0]; })) {
+            // One type throughout (vectors, index lists): a step per run.
+            if (const size_t bad = FirstUnfit(types[0], pos_, end); bad != end)
+                return Fail("member '" + m.name + "': value " + std::to_string(bad + 1) + " is not " + Wanted(types[0]));
+        } else {
+            size_t at = pos_;
             for (uint64_t i = 0; i < count; ++i)
-                for (size_t k = 0; k < perElement; ++k, ++v)
-                    if (!KindFits(types[k], v->kind))
-                        return Fail("member '" + m.name + "': value " + std::to_string(size_t(v - object_.values.data()) + 1) +
-                                    " is not " + Wanted(types[k]));
+                for (size_t k = 0; k < perElement; ++k, ++at)
+                    if (!KindFits(types[k], kinds_.At(at)))
+                        return Fail("member '" + m.name + "': value " + std::to_string(at + 1) + " is not " + Wanted(types[k]));
         }
-        pos_ += size_t(count * perElement);
+        pos_ = end;
         return true;
     }
 
     bool Element(const TemplateMember& m, const Template* sub, int depth) {
         if (sub) return Struct(*sub, depth + 1);
         if (pos_ >= object_.values.size()) return Fail("member '" + m.name + "': too few values");
-        const Value& v = object_.values[pos_];
-        if (!KindFits(m.type, v.kind))
+        if (!KindFits(m.type, kinds_.At(pos_)))
             return Fail("member '" + m.name + "': value " + std::to_string(pos_ + 1) + " is not " + Wanted(m.type));
         if (visitor_) visitor_->OnValue(pos_);
         ++pos_;
@@ -268,6 +277,7 @@ private:
     const DataObject& object_;
     const TemplateSet& templates_;
     LayoutVisitor* visitor_;
+    ValueList::KindCursor kinds_;
     std::vector<std::vector<double>> scopes_;
     std::vector<std::pair<const Template*, std::vector<MemberType>>> flatCache_;
     size_t pos_ = 0;

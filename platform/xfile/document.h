@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/xfile/value_list.h"
 
 namespace orv::xfile {
 
@@ -70,16 +71,6 @@ private:
     std::map<std::string, Template, std::less<>> templates_;
 };
 
-// One data value: every number is held as a double (exact for all 32-bit integers and floats);
-// a string's text lives in the owning object's `strings`. A plain aggregate, so that large value
-// arrays are allocated without a per-element constructor: initialize it with braces.
-struct Value {
-    enum class Kind : uint8_t { Integer, Float, String };
-    double number;
-    uint32_t text;
-    Kind kind;
-};
-
 // A data object: an instance of a template, with its values in member order (arrays expanded,
 // nested structures flattened) and its children, which are data objects or references to named
 // data objects ({Name}).
@@ -87,7 +78,7 @@ struct DataObject {
     std::string templateName;
     std::string name;  // may be empty
     std::optional<Guid> guid;
-    std::vector<Value> values;
+    ValueList values;
     std::vector<std::string> strings;
     std::vector<DataObject> children;
 

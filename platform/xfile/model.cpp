@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/file_io.h"
@@ -28,56 +29,61 @@ struct Polygon {
     uint32_t count = 0;
 };
 
-// Converts `n` values to indices below `limit` into `out`; the first value that is not such an
-// index (not an integer, negative or too big), or null when all are.
-const Value* ToIndices(const Value* v, size_t n, uint32_t limit, uint32_t* out) {
+// Stores N numbers as the floats of a vertex component.
+template <int N>
+void StoreFloats(uint8_t* to, const double* from) {
+    float f[N];
+    for (int i = 0; i < N; ++i) f[i] = float(from[i]);
+    std::memcpy(to, f, sizeof f);
+}
+
+// Converts the integers v[0..n) to indices below `limit` into `out`; the position of the first
+// that is negative or too big, or `n` when all are indices.
+size_t ToIndices(const double* v, size_t n, uint32_t limit, uint32_t* out) {
     const double bound = double(limit);
     for (size_t i = 0; i < n; ++i) {
-        const Value& x = v[i];
-        if (x.kind != Value::Kind::Integer || !(x.number >= 0 && x.number < bound)) return &x;
-        out[i] = uint32_t(x.number);
+        if (!(v[i] >= 0 && v[i] < bound)) return i;
+        out[i] = uint32_t(v[i]);
     }
-    return nullptr;
+    return n;
 }
 
 // Reads an object's values in order, checking each against what is left and its kind. The first
 // problem is kept; later reads give zeros, so callers check ok() before loops that allocate.
 class Cursor {
 public:
-    Cursor(const DataObject& object) : object_(object) {}
+    Cursor(const DataObject& object) : object_(object), numbers_(object.values.Numbers()), kinds_(object.values) {}
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
     size_t Remaining() const { return object_.values.size() - pos_; }
 
     uint32_t Int(const char* what) {
-        const Value* v = Take(what);
-        if (!v) return 0;
-        if (v->kind != Value::Kind::Integer || v->number < 0 || v->number > 4294967295.0) {
+        if (!Take(what)) return 0;
+        const double x = numbers_[pos_ - 1];
+        if (kinds_.At(pos_ - 1) != Value::Kind::Integer || x < 0 || x > 4294967295.0) {
             Fail(std::string(what) + " is not a non-negative integer");
             return 0;
         }
-        return uint32_t(v->number);
+        return uint32_t(x);
     }
 
     float Float(const char* what) {
-        const Value* v = Take(what);
-        if (!v) return 0.0f;
-        if (v->kind == Value::Kind::String) {
+        if (!Take(what)) return 0.0f;
+        if (kinds_.At(pos_ - 1) == Value::Kind::String) {
             Fail(std::string(what) + " is not a number");
             return 0.0f;
         }
-        return float(v->number);
+        return float(numbers_[pos_ - 1]);
     }
 
     std::string String(const char* what) {
-        const Value* v = Take(what);
-        if (!v) return {};
-        if (v->kind != Value::Kind::String) {
+        if (!Take(what)) return {};
+        if (kinds_.At(pos_ - 1) != Value::Kind::String) {
             Fail(std::string(what) + " is not a string");
             return {};
         }
-        return std::string(object_.String(*v));
+        return std::string(object_.String(object_.values[pos_ - 1]));
     }
 
     // A count of items of `valuesEach` values each, checked against the values left.
@@ -91,23 +97,21 @@ public:
         return n;
     }
 
-    // `n` numbers as floats, read in one sweep.
-    void ReadFloats(float* out, size_t n, const char* what) {
-        if (!ok()) return;
-        if (n > Remaining()) return Fail(std::string("too few values: ") + what + " is missing");
-        const Value* v = object_.values.data() + pos_;
-        for (size_t i = 0; i < n; ++i) {
-            if (v[i].kind == Value::Kind::String) return Fail(std::string(what) + " is not a number");
-            out[i] = float(v[i].number);
-        }
+    // The next `n` values, checked to be numbers, where the object holds them; null with the
+    // problem kept when they are not.
+    const double* Numbers(size_t n, const char* what) {
+        if (!ok()) return nullptr;
+        if (n > Remaining()) return Fail(std::string("too few values: ") + what + " is missing"), nullptr;
+        if (kinds_.Find(pos_, pos_ + n, Value::Kind::String) != pos_ + n) return Fail(std::string(what) + " is not a number"), nullptr;
         pos_ += n;
+        return numbers_ + pos_ - n;
     }
+
     // `count` lists of a length and that many indices below `limit` (polygons): each list's place
     // in `lists`, the indices appended to `items`. `item` names what the indices pick.
     void ReadIndexLists(uint32_t count, uint32_t limit, std::vector<Polygon>& lists, std::vector<uint32_t>& items,
                         const char* item) {
         if (!ok()) return;
-        const Value* v = object_.values.data();
         const size_t size = object_.values.size();
         size_t pos = pos_;
         lists.resize(count);
@@ -117,25 +121,42 @@ public:
         items.resize(start + (size - pos));
         uint32_t* out = items.data() + start;
         const auto finish = [&] { items.resize(size_t(out - items.data())); };
-        for (uint32_t f = 0; f < count; ++f) {
+        const double bound = double(limit);
+        uint32_t generic = 0;  // lists to read one by one before looking for equal ones again
+        for (uint32_t f = 0; f < count;) {
+            if (generic == 0 && pos < size) {
+                // A bad list ends a run of equal ones and is reported below.
+                const size_t done = ReadEqualLists(pos, count - f, bound, lists.data() + f, out, items.data());
+                if (done > 0) {
+                    pos += done * (size_t(numbers_[pos]) + 1);
+                    f += uint32_t(done);
+                }
+                if (done < 16) generic = 16;
+                continue;
+            }
+            if (generic > 0) --generic;
             if (pos >= size) return finish(), Fail("too few values: nFaceVertexIndices is missing");
-            const Value& length = v[pos++];
-            if (length.kind != Value::Kind::Integer || length.number < 0)
+            const double length = numbers_[pos];
+            if (kinds_.At(pos) != Value::Kind::Integer || length < 0)
                 return finish(), Fail("nFaceVertexIndices is not a non-negative integer");
-            if (length.number > double(size - pos))
-                return finish(), Fail("nFaceVertexIndices is " + std::to_string(uint64_t(length.number)) + ", but only " +
+            ++pos;
+            if (length > double(size - pos))
+                return finish(), Fail("nFaceVertexIndices is " + std::to_string(uint64_t(length)) + ", but only " +
                                       std::to_string(size - pos) + " values follow");
-            const uint32_t n = uint32_t(length.number);
+            const uint32_t n = uint32_t(length);
             lists[f] = {uint32_t(out - items.data()), n};
-            if (const Value* bad = ToIndices(v + pos, n, limit, out)) {
+            const size_t integers = kinds_.FindOther(pos, pos + n, Value::Kind::Integer) - pos;
+            const size_t bad = ToIndices(numbers_ + pos, integers, limit, out);
+            if (bad < integers) {
                 finish();
-                if (bad->kind != Value::Kind::Integer || bad->number < 0)
-                    return Fail("faceVertexIndices is not a non-negative integer");
-                return Fail("face " + std::to_string(f) + " uses " + item + " " + std::to_string(uint64_t(bad->number)) +
+                if (numbers_[pos + bad] < 0) return Fail("faceVertexIndices is not a non-negative integer");
+                return Fail("face " + std::to_string(f) + " uses " + item + " " + std::to_string(uint64_t(numbers_[pos + bad])) +
                             " of " + std::to_string(limit));
             }
+            if (integers < n) return finish(), Fail("faceVertexIndices is not a non-negative integer");
             out += n;
             pos += n;
+            ++f;
         }
         finish();
         pos_ = pos;
@@ -147,13 +168,15 @@ public:
     bool ReadFaceIndices(uint32_t* out, size_t n, uint32_t limit, const char* member, const char* item) {
         if (!ok()) return false;
         if (n > Remaining()) return Fail(std::string("too few values: ") + member + " is missing"), false;
-        const Value* v = object_.values.data() + pos_;
-        if (const Value* bad = ToIndices(v, n, limit, out)) {
-            if (bad->kind != Value::Kind::Integer || bad->number < 0 || bad->number > 4294967295.0)
-                return Fail(std::string(member) + " is not a non-negative integer"), false;
-            return Fail("face " + std::to_string(bad - v) + " uses " + item + " " + std::to_string(uint64_t(bad->number)) +
-                        " of " + std::to_string(limit)), false;
+        const size_t integers = kinds_.FindOther(pos_, pos_ + n, Value::Kind::Integer) - pos_;
+        const double* v = numbers_ + pos_;
+        const size_t bad = ToIndices(v, integers, limit, out);
+        if (bad < integers) {
+            if (v[bad] < 0 || v[bad] > 4294967295.0) return Fail(std::string(member) + " is not a non-negative integer"), false;
+            return Fail("face " + std::to_string(bad) + " uses " + item + " " + std::to_string(uint64_t(v[bad])) + " of " +
+                        std::to_string(limit)), false;
         }
+        if (integers < n) return Fail(std::string(member) + " is not a non-negative integer"), false;
         pos_ += n;
         return true;
     }
@@ -169,16 +192,44 @@ public:
     }
 
 private:
-    const Value* Take(const char* what) {
-        if (!ok()) return nullptr;
+    // Reads lists from `pos` on while they have the length of the first, hold indices below
+    // `bound` and stay within one run of integers, at most `maxLists`: a mesh of triangles or of
+    // quads read without waiting on each count. Gives the number of lists read; their places go
+    // to `lists` (relative to `base`), their indices to `out`, which moves past them.
+    size_t ReadEqualLists(size_t pos, size_t maxLists, double bound, Polygon* lists, uint32_t*& out, const uint32_t* base) {
+        if (kinds_.At(pos) != Value::Kind::Integer) return 0;
+        const size_t room = kinds_.RunEnd() - pos;
+        const double length = numbers_[pos];
+        if (!(length >= 0 && length < double(room))) return 0;
+        const uint32_t n = uint32_t(length);
+        const size_t stride = size_t(n) + 1;
+        maxLists = std::min(maxLists, room / stride);
+        size_t done = 0;
+        for (const double* list = numbers_ + pos; done < maxLists && list[0] == length; ++done, list += stride) {
+            bool fits = true;
+            for (uint32_t k = 1; k <= n; ++k) fits &= list[k] >= 0 && list[k] < bound;
+            if (!fits) break;
+            for (uint32_t k = 0; k < n; ++k) out[k] = uint32_t(list[k + 1]);
+            lists[done] = {uint32_t(out - base), n};
+            out += n;
+        }
+        return done;
+    }
+
+    // Steps past the next value; false with the problem kept when there is none.
+    bool Take(const char* what) {
+        if (!ok()) return false;
         if (pos_ >= object_.values.size()) {
             Fail(std::string("too few values: ") + what + " is missing");
-            return nullptr;
+            return false;
         }
-        return &object_.values[pos_++];
+        ++pos_;
+        return true;
     }
 
     const DataObject& object_;
+    const double* numbers_;
+    ValueList::KindCursor kinds_;
     size_t pos_ = 0;
     std::string error_;
 };
@@ -232,8 +283,7 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
     out.name = object.name;
     Cursor c(object);
     const uint32_t vertexCount = c.Count("nVertices", 3);
-    std::vector<glm::vec3> positions(vertexCount);
-    c.ReadFloats(reinterpret_cast<float*>(positions.data()), size_t(vertexCount) * 3, "vertices");
+    const double* positions = c.Numbers(size_t(vertexCount) * 3, "vertices");
     const uint32_t faceCount = c.Count("nFaces", 1);
     std::vector<Polygon> polygons;
     std::vector<uint32_t> corners;
@@ -249,9 +299,9 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
     out.fileVertexCount = vertexCount;
 
     // Optional parts, from the children.
-    std::vector<glm::vec3> normals;
+    const double* normals = nullptr;
     std::vector<uint32_t> normalCorners;
-    std::vector<glm::vec2> texCoords;
+    const double* texCoords = nullptr;
     std::vector<uint32_t> colours;
     std::vector<uint32_t> faceMaterials;
     bool hasNormals = false, hasTexCoords = false, hasColours = false;
@@ -263,8 +313,7 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
         if (kind == "MeshNormals") {
             hasNormals = true;
             const uint32_t n = cc.Count("nNormals", 3);
-            normals.resize(n);
-            cc.ReadFloats(reinterpret_cast<float*>(normals.data()), size_t(n) * 3, "normals");
+            normals = cc.Numbers(size_t(n) * 3, "normals");
             const uint32_t faces = cc.Count("nFaceNormals", 1);
             if (cc.ok() && faces != faceCount)
                 cc.Fail(std::to_string(faces) + " face normals for " + std::to_string(faceCount) + " faces");
@@ -280,8 +329,7 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
             const uint32_t n = cc.Count("nTextureCoords", 2);
             if (cc.ok() && n < vertexCount)
                 cc.Fail(std::to_string(n) + " texture coordinates for " + std::to_string(vertexCount) + " vertices");
-            texCoords.resize(cc.ok() ? n : 0);
-            cc.ReadFloats(reinterpret_cast<float*>(texCoords.data()), texCoords.size() * 2, "textureCoords");
+            texCoords = cc.Numbers(size_t(n) * 2, "textureCoords");
         } else if (kind == "MeshVertexColors") {
             hasColours = true;
             colours.assign(vertexCount, 0xffffffffu);
@@ -380,12 +428,15 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
     auto created = mesh::Mesh::Create(uint32_t(triangleCount), uint32_t(out.sourceVertex.size()), format);
     if (!created) return ObjectError(source, object, created.error().message);
     mesh::Mesh& m = *created;
+    uint8_t* bytes = m.VertexBytes().data();
+    const mesh::VertexLayout& layout = m.Layout();
     for (uint32_t v = 0; v < m.VertexCount(); ++v) {
         const uint32_t s = out.sourceVertex[v];
-        m.SetPosition(v, positions[s]);
-        if (hasNormals && vertexNormal[v] != UINT32_MAX) m.SetNormal(v, normals[vertexNormal[v]]);
-        if (hasColours) m.SetDiffuse(v, colours[s]);
-        if (hasTexCoords) m.SetTexCoord(v, 0, glm::vec4(texCoords[s], 0.0f, 0.0f));
+        uint8_t* vertex = bytes + size_t(v) * layout.stride;
+        StoreFloats<3>(vertex + layout.position, positions + size_t(s) * 3);
+        if (hasNormals && vertexNormal[v] != UINT32_MAX) StoreFloats<3>(vertex + layout.normal, normals + size_t(vertexNormal[v]) * 3);
+        if (hasColours) std::memcpy(vertex + layout.diffuse, &colours[s], 4);
+        if (hasTexCoords) StoreFloats<2>(vertex + layout.texCoord[0], texCoords + size_t(s) * 2);
     }
     auto indices = m.Indices();
     auto attributes = m.Attributes();

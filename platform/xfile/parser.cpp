@@ -401,31 +401,17 @@ private:
 
 // ---- parser -------------------------------------------------------------------------------
 
-// Makes room for `count` more values (growing geometrically, so many short lists stay linear).
-// The values are then appended one by one: resizing first would clear them all only to overwrite
-// them.
-void Reserve(std::vector<Value>& values, size_t count) {
-    const size_t want = values.size() + count;
-    if (values.capacity() < want) values.reserve(std::max(want, values.capacity() * 2));
+void AppendInts(ValueList& values, const uint8_t* list, uint32_t count) {
+    double* out = values.Append(Value::Kind::Integer, count);
+    for (uint32_t i = 0; i < count; ++i) out[i] = double(LoadU32(list + size_t(i) * 4));
 }
 
-void AppendInts(std::vector<Value>& values, const uint8_t* list, uint32_t count) {
-    Reserve(values, count);
-    for (const uint8_t *p = list, *end = list + size_t(count) * 4; p != end; p += 4)
-        values.push_back({double(LoadU32(p)), 0, Value::Kind::Integer});
-}
-
-void AppendFloats(std::vector<Value>& values, const uint8_t* list, uint32_t count, uint32_t elementSize) {
-    Reserve(values, count);
+void AppendFloats(ValueList& values, const uint8_t* list, uint32_t count, uint32_t elementSize) {
+    double* out = values.Append(Value::Kind::Float, count);
     if (elementSize == 8) {
-        for (const uint8_t *p = list, *end = list + size_t(count) * 8; p != end; p += 8) {
-            double d;
-            std::memcpy(&d, p, 8);
-            values.push_back({d, 0, Value::Kind::Float});
-        }
+        for (uint32_t i = 0; i < count; ++i) std::memcpy(&out[i], list + size_t(i) * 8, 8);
     } else {
-        for (const uint8_t *p = list, *end = list + size_t(count) * 4; p != end; p += 4)
-            values.push_back({double(platform::LoadF32(p)), 0, Value::Kind::Float});
+        for (uint32_t i = 0; i < count; ++i) out[i] = double(platform::LoadF32(list + size_t(i) * 4));
     }
 }
 
@@ -433,7 +419,7 @@ template <class Lexer>
 class Parser {
 public:
     Parser(Lexer& lexer, const std::string& source, Document& document, size_t dataSize)
-        : lexer_(lexer), source_(source), doc_(document), reserveBudget_(4 * dataSize / sizeof(Value)) {}
+        : lexer_(lexer), source_(source), doc_(document), reserveBudget_(4 * dataSize / sizeof(double)) {}
 
     Status Run() {
         for (;;) {
@@ -675,7 +661,7 @@ private:
     // text can hold at 8 characters a value saves growing it many times (and returning freed
     // pages). What is reserved ahead comes from one budget for the whole document, four times the
     // data's size, so the unused room stays within a fixed multiple of the input.
-    void ReserveAhead(std::vector<Value>& values) {
+    void ReserveAhead(ValueList& values) {
         if constexpr (std::is_same_v<Lexer, TextLexer>) {
             const size_t extra = std::min(lexer_.BytesLeft() / 8 + 1, reserveBudget_);
             if (extra <= values.size()) return;  // doubling does as well

@@ -36,7 +36,7 @@ public:
             out_ += indent_;
             lineStart_ = false;
         }
-        const Value& v = object_.values[index];
+        const Value v = object_.values[index];
         if (v.kind == Value::Kind::String) {
             out_ += '"';
             out_ += object_.String(v);
@@ -130,29 +130,29 @@ void WriteBinaryObject(const DataObject& object, uint32_t floatBits, BinaryOut& 
     if (!object.name.empty()) out.Text(1, object.name);
     if (object.guid) out.Guid(*object.guid);
     out.Token(10);
-    const auto& values = object.values;
-    for (size_t i = 0; i < values.size();) {
-        const Value::Kind kind = values[i].kind;
-        if (kind == Value::Kind::String) {
-            out.Text(2, object.String(values[i]));
-            out.Token(20);
-            ++i;
+    // One list token per run of numbers of one kind; each string on its own.
+    const double* numbers = object.values.Numbers();
+    size_t i = 0;
+    for (const xfile::ValueList::Run& run : object.values.Runs()) {
+        if (run.kind == Value::Kind::String) {
+            for (; i < run.end; ++i) {
+                out.Text(2, object.String(object.values[i]));
+                out.Token(20);
+            }
             continue;
         }
-        size_t end = i;
-        while (end < values.size() && values[end].kind == kind) ++end;
-        out.Token(kind == Value::Kind::Integer ? 6 : 7);
-        out.U32(uint32_t(end - i));
-        for (; i < end; ++i) {
-            if (kind == Value::Kind::Integer) {
-                out.U32(uint32_t(int64_t(values[i].number)));
+        out.Token(run.kind == Value::Kind::Integer ? 6 : 7);
+        out.U32(uint32_t(run.end - i));
+        for (; i < run.end; ++i) {
+            if (run.kind == Value::Kind::Integer) {
+                out.U32(uint32_t(int64_t(numbers[i])));
             } else if (floatBits == 64) {
                 uint8_t b[8];
-                std::memcpy(b, &values[i].number, 8);
+                std::memcpy(b, &numbers[i], 8);
                 out.bytes.insert(out.bytes.end(), b, b + 8);
             } else {
                 uint8_t b[4];
-                platform::StoreF32(b, float(values[i].number));
+                platform::StoreF32(b, float(numbers[i]));
                 out.bytes.insert(out.bytes.end(), b, b + 4);
             }
         }

@@ -1,6 +1,7 @@
 // platform/xfile/test/model_test.cpp
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,55 @@ TEST(Model, BadIndicesAndCountsAreErrorsNamingTheObject) {
         auto model = FromText(c.body);
         ASSERT_FALSE(model);
         EXPECT_EQ(model.error().message.rfind("t.x: ", 0), 0u) << model.error().message;
+        EXPECT_NE(model.error().message.find(c.message), std::string::npos) << model.error().message;
+    }
+}
+
+// A strip of `faces` triangles over faces + 2 vertices, with normals indexed like the corners;
+// `corners(f)` gives face f's index list as written.
+std::string Strip(int faces, const std::function<std::string(int)>& corners, const std::string& normalFace = {}) {
+    std::string vertices, lists, normalLists;
+    for (int v = 0; v < faces + 2; ++v) vertices += std::to_string(v / 2) + ";" + std::to_string(v % 2) + ";0;" + (v + 3 < faces + 4 ? "," : ";");
+    for (int f = 0; f < faces; ++f) {
+        lists += corners(f) + (f + 1 < faces ? "," : ";");
+        normalLists += (f == 20 && !normalFace.empty() ? normalFace : corners(f)) + (f + 1 < faces ? "," : ";");
+    }
+    std::string normals;
+    for (int v = 0; v < faces + 2; ++v) normals += std::string("0;0;1;") + (v + 3 < faces + 4 ? "," : ";");
+    const std::string n = std::to_string(faces + 2);
+    return "xof 0303txt 0032\nMesh Strip { " + n + "; " + vertices + " " + std::to_string(faces) + "; " + lists +
+           " MeshNormals { " + n + "; " + normals + " " + std::to_string(faces) + "; " + normalLists + " } }";
+}
+
+std::string Triangle(int f) { return "3;" + std::to_string(f) + "," + std::to_string(f + 1) + "," + std::to_string(f + 2) + ";"; }
+
+TEST(Model, LongRunsOfEqualFacesReadLikeAnyOther) {
+    // Forty triangles read as one run; with a quad first, the run starts later.
+    auto strip = FromText(Strip(40, Triangle));
+    ASSERT_TRUE(strip) << strip.error().message;
+    const auto& indices = strip->meshes[0].mesh.Indices();
+    ASSERT_EQ(indices.size(), 120u);
+    for (uint32_t f = 0; f < 40; ++f) EXPECT_EQ(indices[f * 3 + 2], f + 2) << f;
+
+    auto quadFirst = FromText(Strip(40, [](int f) { return f == 0 ? std::string("4;0,1,2,3;") : Triangle(f); }));
+    ASSERT_TRUE(quadFirst) << quadFirst.error().message;
+    EXPECT_EQ(quadFirst->meshes[0].mesh.FaceCount(), 41u);
+    EXPECT_TRUE(std::ranges::equal(quadFirst->meshes[0].mesh.Indices().subspan(6), indices.subspan(3)));
+
+    // A bad list in the middle of a run is reported like one read alone.
+    struct Case { const char* what; std::string text; const char* message; };
+    const auto with = [](const std::string& bad) { return [bad](int f) { return f == 25 ? bad : Triangle(f); }; };
+    const Case cases[] = {
+        {"index too big", Strip(40, with("3;25,99,27;")), "Mesh 'Strip': face 25 uses vertex 99 of 42"},
+        {"negative index", Strip(40, with("3;25,-1,27;")), "faceVertexIndices is not a non-negative integer"},
+        {"float index", Strip(40, with("3;25,1.5,27;")), "is not an integer"},
+        {"longer normal list", Strip(40, Triangle, "4;20,21,22,23;"), "face 20 has 3 vertices but 4 normals"},
+        {"normal index", Strip(40, Triangle, "3;20,21,77;"), "MeshNormals: face 20 uses normal 77 of 42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = FromText(c.text);
+        ASSERT_FALSE(model);
         EXPECT_NE(model.error().message.find(c.message), std::string::npos) << model.error().message;
     }
 }
