@@ -30,19 +30,19 @@ void AppendNumber(std::string& out, const Value& v) {
 class TextVisitor : public xfile::LayoutVisitor {
 public:
     TextVisitor(const DataObject& object, std::string& out, const std::string& indent)
-        : object_(object), out_(out), indent_(indent) {}
+        : object_(object), out_(out), indent_(indent), kinds_(object.values) {}
     void OnValue(size_t index) override {
         if (lineStart_) {
             out_ += indent_;
             lineStart_ = false;
         }
-        const Value v = object_.values[index];
-        if (v.kind == Value::Kind::String) {
+        const Value::Kind kind = kinds_.At(index);
+        if (kind == Value::Kind::String) {
             out_ += '"';
-            out_ += object_.String(v);
+            out_ += object_.String(object_.values[index]);
             out_ += '"';
         } else {
-            AppendNumber(out_, v);
+            AppendNumber(out_, {object_.values.Numbers()[index], 0, kind});
         }
     }
     void OnElementEnd() override {
@@ -62,6 +62,7 @@ private:
     const DataObject& object_;
     std::string& out_;
     const std::string& indent_;
+    xfile::ValueList::KindCursor kinds_;  // the walk visits values in order
     bool lineStart_ = true;
 };
 
