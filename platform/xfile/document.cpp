@@ -209,19 +209,15 @@ private:
         const MemberType itemType = t.members[1].type;
         const double* numbers = object_.values.Numbers();
         const size_t size = object_.values.size();
-        size_t generic = 0;  // lists to read one by one before looking for equal ones again
         for (uint64_t i = 0; i < count; ++i) {
-            if (generic == 0 && IsInteger(itemType)) {
-                // A run of lists of one length, with integers only, is checked as a whole.
-                const size_t lists = object_.values.UniformIntegerLists(pos_, size_t(count - i));
-                if (lists >= 16) {
+            if (IsInteger(itemType)) {
+                // Lists of one length holding only integers fit as a whole.
+                if (const size_t lists = kinds_.EqualIntegerLists(pos_, size_t(count - i)); lists > 0) {
                     pos_ += lists * (size_t(numbers[pos_]) + 1);
                     i += lists - 1;
                     continue;
                 }
-                generic = 16;
             }
-            if (generic > 0) --generic;
             if (pos_ >= size) return Fail("member '" + m.name + "': too few values");
             if (kinds_.At(pos_) != Value::Kind::Integer)
                 return Fail("member '" + m.name + "': value " + std::to_string(pos_ + 1) + " is not an integer");

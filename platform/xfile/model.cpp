@@ -122,19 +122,14 @@ public:
         uint32_t* out = items.data() + start;
         const auto finish = [&] { items.resize(size_t(out - items.data())); };
         const double bound = double(limit);
-        uint32_t generic = 0;  // lists to read one by one before looking for equal ones again
         for (uint32_t f = 0; f < count;) {
-            if (generic == 0 && pos < size) {
-                // A bad list ends a run of equal ones and is reported below.
-                const size_t done = ReadEqualLists(pos, count - f, bound, lists.data() + f, out, items.data());
-                if (done > 0) {
-                    pos += done * (size_t(numbers_[pos]) + 1);
-                    f += uint32_t(done);
-                }
-                if (done < 16) generic = 16;
+            // Runs of equal lists go together; a list that does not fit one is read alone below,
+            // which tells what is wrong with it.
+            if (const size_t done = ReadEqualLists(pos, count - f, bound, lists.data() + f, out, items.data()); done > 0) {
+                pos += done * (size_t(numbers_[pos]) + 1);
+                f += uint32_t(done);
                 continue;
             }
-            if (generic > 0) --generic;
             if (pos >= size) return finish(), Fail("too few values: nFaceVertexIndices is missing");
             const double length = numbers_[pos];
             if (kinds_.At(pos) != Value::Kind::Integer || length < 0)
@@ -192,24 +187,21 @@ public:
     }
 
 private:
-    // Reads lists from `pos` on while they have the length of the first, hold indices below
-    // `bound` and stay within one run of integers, at most `maxLists`: a mesh of triangles or of
-    // quads read without waiting on each count. Gives the number of lists read; their places go
-    // to `lists` (relative to `base`), their indices to `out`, which moves past them.
+    // Reads lists from `pos` on while they have the length of the first, hold only integers and
+    // their indices are below `bound`, at most `maxLists`: a mesh of triangles or of quads read
+    // without waiting on each count. Gives the number of lists read; their places go to `lists`
+    // (relative to `base`), their indices to `out`, which moves past them.
     size_t ReadEqualLists(size_t pos, size_t maxLists, double bound, Polygon* lists, uint32_t*& out, const uint32_t* base) {
-        if (kinds_.At(pos) != Value::Kind::Integer) return 0;
-        const size_t room = kinds_.RunEnd() - pos;
-        const double length = numbers_[pos];
-        if (!(length >= 0 && length < double(room))) return 0;
-        const uint32_t n = uint32_t(length);
-        const size_t stride = size_t(n) + 1;
-        maxLists = std::min(maxLists, room / stride);
+        const size_t equal = kinds_.EqualIntegerLists(pos, maxLists);
+        if (equal == 0) return 0;
+        const uint32_t n = uint32_t(numbers_[pos]);
+        const double* list = numbers_ + pos + 1;
         size_t done = 0;
-        for (const double* list = numbers_ + pos; done < maxLists && list[0] == length; ++done, list += stride) {
+        for (; done < equal; ++done, list += size_t(n) + 1) {
             bool fits = true;
-            for (uint32_t k = 1; k <= n; ++k) fits &= list[k] >= 0 && list[k] < bound;
+            for (uint32_t k = 0; k < n; ++k) fits &= list[k] >= 0 && list[k] < bound;
             if (!fits) break;
-            for (uint32_t k = 0; k < n; ++k) out[k] = uint32_t(list[k + 1]);
+            for (uint32_t k = 0; k < n; ++k) out[k] = uint32_t(list[k]);
             lists[done] = {uint32_t(out - base), n};
             out += n;
         }

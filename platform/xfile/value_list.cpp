@@ -21,20 +21,6 @@ Value ValueList::operator[](size_t i) const {
     return {numbers_[i], 0, kind};
 }
 
-size_t ValueList::UniformIntegerLists(size_t first, size_t maxLists) const {
-    const auto run = std::upper_bound(runs_.begin(), runs_.end(), first, [](size_t index, const Run& r) { return index < r.end; });
-    if (run == runs_.end() || run->kind != Value::Kind::Integer) return 0;
-    const double* p = numbers_.data() + first;
-    const double length = p[0];
-    const size_t room = run->end - first;  // integers from `first` on
-    if (!(length >= 0 && length < double(room))) return 0;
-    const size_t stride = size_t(length) + 1;
-    const size_t n = std::min(maxLists, room / stride);
-    size_t lists = 1;
-    while (lists < n && p[lists * stride] == length) ++lists;
-    return lists;
-}
-
 void ValueList::Extend(Value::Kind kind, size_t count) {
     if (!runs_.empty() && runs_.back().kind == kind) {
         runs_.back().end += count;
@@ -66,6 +52,19 @@ size_t ValueList::KindCursor::SlowFind(size_t first, size_t last, Value::Kind ki
     for (size_t r = run_; i < last && r < runs_.size(); i = runs_[r++].end)
         if ((runs_[r].kind == kind) == same) return i;
     return std::min(i, last);
+}
+
+size_t ValueList::KindCursor::EqualIntegerLists(size_t first, size_t maxLists) {
+    if (first >= list_.size() || At(first) != Value::Kind::Integer) return 0;
+    const double* p = list_.Numbers() + first;
+    const double length = p[0];
+    const size_t room = runs_[run_].end - first;  // integers from `first` on
+    if (!(length >= 0 && length < double(room))) return 0;
+    const size_t stride = size_t(length) + 1;
+    const size_t n = std::min(maxLists, room / stride);
+    size_t lists = 0;
+    while (lists < n && p[lists * stride] == length) ++lists;
+    return lists;
 }
 
 }  // namespace orv::xfile

@@ -44,13 +44,6 @@ public:
     const double* Numbers() const { return numbers_.data(); }
     std::span<const Run> Runs() const { return runs_; }
 
-    // Counted lists are a count, then that many values (mesh faces: a corner count, then the
-    // corners). The number of lists, up to `maxLists`, that start at `first` with the length
-    // given by the value at `first`, each holding only integers. Their counts are read at
-    // addresses known in advance, so a long run of equal lists (a mesh of triangles) is read at
-    // the speed of memory rather than one dependent load at a time.
-    size_t UniformIntegerLists(size_t first, size_t maxLists) const;
-
     void push_back(const Value& v);
 
     // Appends `count` values of `kind` and returns where their numbers go: the caller writes all
@@ -61,14 +54,12 @@ public:
     // way readers that walk the values in order check them.
     class KindCursor {
     public:
-        explicit KindCursor(const ValueList& list) : runs_(list.runs_) {}
+        explicit KindCursor(const ValueList& list) : list_(list), runs_(list.runs_) {}
         // The kind of value `i` (below the list's size, not below an index asked before).
         Value::Kind At(size_t i) {
             if (run_ < runs_.size() && i < runs_[run_].end) return runs_[run_].kind;
             return SlowAt(i);
         }
-        // The end of the run that holds the index asked about last.
-        size_t RunEnd() const { return run_ < runs_.size() ? runs_[run_].end : 0; }
         // The first index in [first, last) whose value is not of `kind`, or `last`.
         size_t FindOther(size_t first, size_t last, Value::Kind kind) {
             if (run_ < runs_.size() && first < runs_[run_].end && last <= runs_[run_].end && runs_[run_].kind == kind) return last;
@@ -79,11 +70,19 @@ public:
             if (run_ < runs_.size() && first < runs_[run_].end && last <= runs_[run_].end && runs_[run_].kind != kind) return last;
             return SlowFind(first, last, kind, true);
         }
+        // Counted lists are a count, then that many values (mesh faces: a corner count, then the
+        // corners). The number of lists, up to `maxLists`, that start at `first` (not below an
+        // index asked before) with the length given by the value at `first`, each holding only
+        // integers. Their counts are read at addresses known in advance, so a long run of equal
+        // lists (a mesh of triangles) goes at the speed of memory rather than one dependent load
+        // at a time.
+        size_t EqualIntegerLists(size_t first, size_t maxLists);
 
     private:
         // Both answers where the run found last does not hold them alone.
         Value::Kind SlowAt(size_t i);
         size_t SlowFind(size_t first, size_t last, Value::Kind kind, bool same);
+        const ValueList& list_;
         const std::vector<Run>& runs_;
         size_t run_ = 0;
     };

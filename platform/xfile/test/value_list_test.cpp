@@ -76,7 +76,7 @@ TEST(ValueList, UniformListsStopAtTheFirstDifferentLengthOrKind) {
         {20, 100, 0},  // starts on a float
         {25, 100, 0},  // past the end
     };
-    for (const Case& c : cases) EXPECT_EQ(list.UniformIntegerLists(c.first, c.maxLists), c.lists) << c.first;
+    for (const Case& c : cases) EXPECT_EQ(ValueList::KindCursor(list).EqualIntegerLists(c.first, c.maxLists), c.lists) << c.first;
 }
 
 }  // namespace
