@@ -8,18 +8,10 @@ specular colour (2) and the colour tracks (12, 13). A camera track is a serializ
 1-byte records.
 """
 import math
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "corpus", "camera_light")
+from seed_files import store, write_corpus
 
-
-def store(blocks):
-    """Plain block store: count, directory {id, size}, then the bytes."""
-    body = struct.pack("<i", len(blocks))
-    body += b"".join(struct.pack("<iI", i, len(b)) for i, b in blocks)
-    return body + b"".join(b for _, b in blocks)
 
 
 def transform(position=(0, 0, 0), direction=(0, 0, 1), world_spin=(0, 0, 0)):
@@ -81,11 +73,7 @@ SEEDS["camera-truncated"] = SEEDS["camera"][:200]
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(OUT, name), "wb") as f:
-            f.write(data)
-    print(f"wrote {len(SEEDS)} seeds to {OUT}")
+    write_corpus("camera_light", SEEDS)
 
 
 if __name__ == "__main__":

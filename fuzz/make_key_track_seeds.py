@@ -4,11 +4,10 @@
 Each seed: one byte choosing the record size (0: 1, 1: 12, 2: 16, 3: 20, 4: 24 bytes), the
 maxKey as i32, then a serialized key track: i32 count, the keys, the records.
 """
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "corpus", "key_track")
+from seed_files import write_corpus
+
 SIZES = [1, 12, 16, 20, 24]
 
 
@@ -49,11 +48,7 @@ SEEDS = {
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(OUT, name), "wb") as f:
-            f.write(data)
-    print(f"wrote {len(SEEDS)} seeds to {OUT}")
+    write_corpus("key_track", SEEDS)
 
 
 if __name__ == "__main__":

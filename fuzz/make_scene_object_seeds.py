@@ -7,18 +7,10 @@ one under id 0 with stage records under 20..27), extension settings (9), the tra
 (10) and the binding's records (11, 100 + 10 x row + stage).
 """
 import math
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "corpus", "scene_object")
+from seed_files import store, write_corpus
 
-
-def store(blocks):
-    """Plain block store: count, directory {id, size}, then the bytes."""
-    body = struct.pack("<i", len(blocks))
-    body += b"".join(struct.pack("<iI", i, len(b)) for i, b in blocks)
-    return body + b"".join(b for _, b in blocks)
 
 
 def fixed(text, size):
@@ -111,11 +103,7 @@ SEEDS["truncated"] = SEEDS["mesh-hierarchy"][:700]
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(OUT, name), "wb") as f:
-            f.write(data)
-    print(f"wrote {len(SEEDS)} seeds to {OUT}")
+    write_corpus("scene_object", SEEDS)
 
 
 if __name__ == "__main__":
