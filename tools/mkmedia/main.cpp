@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "persist/block_store.h"
-#include "platform/file_io.h"
 #include "platform/little_endian.h"
+#include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/models.h"
 #include "tools/mkmedia/textures.h"
 
@@ -47,15 +47,6 @@ BlockStore SampleStore() {
     return store;
 }
 
-bool Write(const fs::path& file, std::span<const uint8_t> bytes) {
-    if (const auto status = orv::platform::WriteWholeFile(file, bytes); !status) {
-        std::fprintf(stderr, "mkmedia: %s\n", status.error().message.c_str());
-        return false;
-    }
-    std::printf("%s\n", file.c_str());
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +77,7 @@ int main(int argc, char** argv) {
     // Each generator writes its files into the folder and reports the first failure.
     using Generator = bool (*)(const fs::path&);
     const Generator generators[] = {
-        [](const fs::path& folder) { return Write(folder / "sample.store", SampleStore().Pack()); },
+        [](const fs::path& folder) { return orv::mkmedia::WriteMediaFile(folder / "sample.store", SampleStore().Pack()); },
         orv::mkmedia::WriteModels,
         orv::mkmedia::WriteTextures,
     };

@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
-#include "platform/file_io.h"
 #include "platform/mesh/geometry.h"
 #include "platform/mesh/shapes.h"
+#include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/x_builder.h"
 #include "tools/mkmedia/x_writer.h"
 
@@ -50,19 +49,6 @@ xfile::Document SingleMesh(const MeshSpec& spec) {
     doc.objects.push_back(HeaderObject());
     doc.objects.push_back(WithMesh(FrameObject(spec.name + "Frame", kIdentity), spec));
     return doc;
-}
-
-bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    if (bytes.empty()) {
-        std::fprintf(stderr, "mkmedia: %s: nothing to write\n", path.c_str());
-        return false;
-    }
-    if (auto status = platform::WriteWholeFile(path, bytes); !status) {
-        std::fprintf(stderr, "mkmedia: %s\n", status.error().message.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
 }
 
 std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
@@ -220,10 +206,10 @@ xfile::Document GridModel(uint32_t side) {
 bool WriteAllForms(const xfile::Document& document, const std::filesystem::path& folder, const std::string& name) {
     const std::string text = WriteText(document);
     const std::vector<uint8_t> binary = WriteBinary(document, 32);
-    return WriteFile(folder / (name + ".x"), Bytes(text)) && WriteFile(folder / (name + "_bin.x"), binary) &&
-           WriteFile(folder / (name + "_bin64.x"), WriteBinary(document, 64)) &&
-           WriteFile(folder / (name + "_tzip.x"), CompressXFile(Bytes(text))) &&
-           WriteFile(folder / (name + "_bzip.x"), CompressXFile(binary));
+    return WriteMediaFile(folder / (name + ".x"), Bytes(text)) && WriteMediaFile(folder / (name + "_bin.x"), binary) &&
+           WriteMediaFile(folder / (name + "_bin64.x"), WriteBinary(document, 64)) &&
+           WriteMediaFile(folder / (name + "_tzip.x"), CompressXFile(Bytes(text))) &&
+           WriteMediaFile(folder / (name + "_bzip.x"), CompressXFile(binary));
 }
 
 bool WriteModels(const std::filesystem::path& folder) {
@@ -233,7 +219,7 @@ bool WriteModels(const std::filesystem::path& folder) {
         {"camera.x", CameraSymbol()},  {"spot.x", SpotSymbol()},    {"point.x", PointSymbol()},
     };
     for (const auto& [file, doc] : singles)
-        if (!WriteFile(folder / file, Bytes(WriteText(doc)))) return false;
+        if (!WriteMediaFile(folder / file, Bytes(WriteText(doc)))) return false;
     return true;
 }
 

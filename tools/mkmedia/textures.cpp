@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_io.h"
+#include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/dds_writer.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -64,32 +64,19 @@ std::vector<uint8_t> Encode(const Image& image, const std::string& extension) {
     return out;
 }
 
-bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) {
-        std::fprintf(stderr, "mkmedia: %s: encoding failed\n", path.c_str());
-        return false;
-    }
-    if (auto status = platform::WriteWholeFile(path, bytes); !status) {
-        std::fprintf(stderr, "mkmedia: %s\n", status.error().message.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
-}
-
 }  // namespace
 
 bool WriteTextures(const std::filesystem::path& folder) {
     const Image checker = Checker(64, 8);
     for (const char* extension : {"bmp", "jpg", "tga", "png"})
-        if (!Write(folder / (std::string("checker.") + extension), Encode(checker, extension))) return false;
-    if (!Write(folder / "checker.dds", WriteDdsArgb(checker, true))) return false;
-    if (!Write(folder / "checker_dxt1.dds", WriteDdsDxt1(checker, true))) return false;
-    if (!Write(folder / "ground.png", Encode(Checker(32, 16), "png"))) return false;
+        if (!WriteMediaFile(folder / (std::string("checker.") + extension), Encode(checker, extension))) return false;
+    if (!WriteMediaFile(folder / "checker.dds", WriteDdsArgb(checker, true))) return false;
+    if (!WriteMediaFile(folder / "checker_dxt1.dds", WriteDdsDxt1(checker, true))) return false;
+    if (!WriteMediaFile(folder / "ground.png", Encode(Checker(32, 16), "png"))) return false;
     for (uint32_t frame = 0; frame <= 12; ++frame) {
         char name[32];
         std::snprintf(name, sizeof name, "fire%02u.bmp", frame);
-        if (!Write(folder / name, Encode(Flame(16, frame), "bmp"))) return false;
+        if (!WriteMediaFile(folder / name, Encode(Flame(16, frame), "bmp"))) return false;
     }
     return true;
 }
