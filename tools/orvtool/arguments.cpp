@@ -5,6 +5,19 @@
 
 namespace orv::tool {
 
+int UsageError(std::string_view command, std::string_view message, const char* usage) {
+    std::fprintf(stderr, "orvtool %.*s: %.*s\n%s", int(command.size()), command.data(), int(message.size()), message.data(),
+                 usage);
+    return 2;
+}
+
+std::optional<std::string> TakeFile(std::string_view arg, std::string& file) {
+    if (arg.starts_with("-")) return "unknown option '" + std::string(arg) + "'";
+    if (!file.empty()) return "more than one file given";
+    file = arg;
+    return std::nullopt;
+}
+
 std::optional<std::string> SingleFileArgument(std::string_view command, std::span<const std::string_view> args,
                                               const char* usage, int* exitCode) {
     std::string file;
@@ -15,16 +28,13 @@ std::optional<std::string> SingleFileArgument(std::string_view command, std::spa
             return std::nullopt;
         }
         if (arg.starts_with("-") || !file.empty()) {
-            std::fprintf(stderr, "orvtool %.*s: unexpected argument '%.*s'\n%s", int(command.size()), command.data(),
-                         int(arg.size()), arg.data(), usage);
-            *exitCode = 2;
+            *exitCode = UsageError(command, "unexpected argument '" + std::string(arg) + "'", usage);
             return std::nullopt;
         }
         file = arg;
     }
     if (file.empty()) {
-        std::fprintf(stderr, "orvtool %.*s: no file given\n%s", int(command.size()), command.data(), usage);
-        *exitCode = 2;
+        *exitCode = UsageError(command, "no file given", usage);
         return std::nullopt;
     }
     return file;

@@ -6,6 +6,7 @@
 
 #include "persist/block_store.h"
 #include "platform/file_io.h"
+#include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 
 namespace orv::tool {
@@ -23,10 +24,7 @@ constexpr const char* kUsage =
 
 enum class Form : uint8_t { Detect, Plain, Packed };
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "orvtool blocks: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
+int UsageError(const std::string& message) { return tool::UsageError("blocks", message, kUsage); }
 
 int InputError(const std::string& file, const std::string& message) {
     std::fprintf(stderr, "orvtool: %s: %s\n", file.c_str(), message.c_str());
@@ -70,12 +68,8 @@ int RunBlocks(std::span<const std::string_view> args) {
             if (ec != std::errc() || end != args[i].data() + args[i].size() || id < 0)
                 return UsageError("--block needs a non-negative id, not '" + std::string(args[i]) + "'");
             block = id;
-        } else if (arg.starts_with("-")) {
-            return UsageError("unknown option '" + std::string(arg) + "'");
-        } else if (file.empty()) {
-            file = arg;
-        } else {
-            return UsageError("more than one file given");
+        } else if (auto problem = TakeFile(arg, file)) {
+            return UsageError(*problem);
         }
     }
     if (file.empty()) return UsageError("no file given");

@@ -9,6 +9,7 @@
 
 #include "audio/music_player.h"
 #include "platform/audio_out/audio_output.h"
+#include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 
 namespace orv::tool {
@@ -30,10 +31,7 @@ constexpr const char* kUsage =
 
 volatile std::sig_atomic_t interrupted = 0;
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "orvtool play: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
+int UsageError(const std::string& message) { return tool::UsageError("play", message, kUsage); }
 
 bool ParseChannel(std::string_view text, uint32_t& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -67,12 +65,8 @@ int RunPlay(std::span<const std::string_view> args) {
                 !ParseChannel(text.substr(comma + 1), right))
                 return UsageError("--volume needs two numbers from 0 to 65535 as L,R, not '" + std::string(text) + "'");
             volume = left | right << 16;
-        } else if (arg.starts_with("-")) {
-            return UsageError("unknown option '" + std::string(arg) + "'");
-        } else if (file.empty()) {
-            file = arg;
-        } else {
-            return UsageError("more than one file given");
+        } else if (auto problem = TakeFile(arg, file)) {
+            return UsageError(*problem);
         }
     }
     if (file.empty()) return UsageError("no file given");

@@ -12,6 +12,7 @@
 #include "scene/device_painter.h"
 #include "scene/model_mesh.h"
 #include "scene/object_drawer.h"
+#include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -40,10 +41,7 @@ struct Options {
     uint32_t width = 640, height = 480;
 };
 
-int UsageError(const std::string& text) {
-    std::fprintf(stderr, "orvtool render-mesh: %s\n%s", text.c_str(), kUsage);
-    return 2;
-}
+int UsageError(const std::string& text) { return tool::UsageError("render-mesh", text, kUsage); }
 
 bool ParseSize(std::string_view text, uint32_t* width, uint32_t* height) {
     unsigned w = 0, h = 0;
