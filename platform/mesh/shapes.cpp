@@ -31,6 +31,19 @@ struct Builder {
         indices.insert(indices.end(), {a, b, c});
     }
 
+    // Two triangles for each cell of a grid of vertices laid out row after row, `rows` + 1 rows
+    // of `columns` + 1 vertices.
+    void GridCells(uint32_t rows, uint32_t columns) {
+        const uint32_t row = columns + 1;
+        for (uint32_t i = 0; i < rows; ++i) {
+            for (uint32_t j = 0; j < columns; ++j) {
+                const uint32_t a = i * row + j, c = (i + 1) * row + j;
+                Triangle(a, a + 1, c + 1);
+                Triangle(a, c + 1, c);
+            }
+        }
+    }
+
     Result<Mesh> Build(uint32_t format) const {
         auto created = Mesh::Create(uint32_t(indices.size() / 3), uint32_t(vertices.size()), format);
         if (!created) return created;
@@ -88,14 +101,7 @@ Result<Mesh> CreateSphere(float radius, uint32_t slices, uint32_t stacks) {
             b.vertices.push_back({n * radius, n, {float(j) / float(slices), float(i) / float(stacks)}});
         }
     }
-    const uint32_t row = slices + 1;
-    for (uint32_t i = 0; i < stacks; ++i) {
-        for (uint32_t j = 0; j < slices; ++j) {
-            const uint32_t a = i * row + j, c = (i + 1) * row + j;
-            b.Triangle(a, a + 1, c + 1);
-            b.Triangle(a, c + 1, c);
-        }
-    }
+    b.GridCells(stacks, slices);
     return b.Build(fvf::kXyz | fvf::kNormal | fvf::kTex1);
 }
 
@@ -115,14 +121,7 @@ Result<Mesh> CreateTorus(float innerRadius, float outerRadius, uint32_t sides, u
                 {axis * outerRadius + n * innerRadius, n, {float(i) / float(rings), float(j) / float(sides)}});
         }
     }
-    const uint32_t row = sides + 1;
-    for (uint32_t i = 0; i < rings; ++i) {
-        for (uint32_t j = 0; j < sides; ++j) {
-            const uint32_t a = i * row + j, c = (i + 1) * row + j;
-            b.Triangle(a, a + 1, c + 1);
-            b.Triangle(a, c + 1, c);
-        }
-    }
+    b.GridCells(rings, sides);
     return b.Build(fvf::kXyz | fvf::kNormal | fvf::kTex1);
 }
 

@@ -196,11 +196,16 @@ void SetCamera(Device& device) {
     device.SetTransform(TransformType::Projection, Matrix::PerspectiveFovLH(float(M_PI / 2), 1.0f, 1.0f, 1000.0f));
 }
 
+// The camera above, unlit, stage 0 giving the texture factor as the colour.
+void SetCameraAndFactorColour(Device& device) {
+    SetCamera(device);
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+    device.SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+}
+
 TEST_F(GlDeviceTest, LinearFogAtHalfDistance) {
-    SetCamera(*device_);
-    device_->SetRenderState(RenderState::Lighting, 0);
-    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
-    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    SetCameraAndFactorColour(*device_);
     device_->SetRenderState(RenderState::TextureFactor, 0xFFFFFFFF);
     device_->SetRenderState(RenderState::FogEnable, 1);
     device_->SetRenderState(RenderState::FogColor, 0xFF0000FF);
@@ -228,10 +233,7 @@ TEST_F(GlDeviceTest, LinearFogAtHalfDistance) {
 }
 
 TEST_F(GlDeviceTest, ExponentialFog) {
-    SetCamera(*device_);
-    device_->SetRenderState(RenderState::Lighting, 0);
-    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
-    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    SetCameraAndFactorColour(*device_);
     device_->SetRenderState(RenderState::FogEnable, 1);
     device_->SetRenderState(RenderState::FogColor, 0xFF0000FF);
     device_->SetRenderState(RenderState::FogDensity, FloatBits(0.01f));
@@ -528,10 +530,7 @@ TEST_F(GlDeviceTest, TextureMatrixMovesTwoComponentCoordinates) {
 }
 
 TEST_F(GlDeviceTest, DepthTestClipPlanesAndIndexedDraws) {
-    SetCamera(*device_);
-    device_->SetRenderState(RenderState::Lighting, 0);
-    device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
-    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    SetCameraAndFactorColour(*device_);
     device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f);
     device_->SetRenderState(RenderState::TextureFactor, 0xFFFF0000);
     DrawLitQuad(-100, -100, 100, 100, 50);
