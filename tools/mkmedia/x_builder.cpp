@@ -21,6 +21,14 @@ DataObject Object(const std::string& templateName, const std::string& name = "")
     return o;
 }
 
+// A count, then each vector's components.
+template <int N>
+void Vectors(DataObject& o, const std::vector<glm::vec<N, float>>& vectors) {
+    Int(o, uint32_t(vectors.size()));
+    for (const auto& v : vectors)
+        for (int k = 0; k < N; ++k) Float(o, v[k]);
+}
+
 void Faces(DataObject& o, const std::vector<std::vector<uint32_t>>& faces) {
     Int(o, uint32_t(faces.size()));
     for (const auto& face : faces) {
@@ -57,31 +65,17 @@ DataObject HeaderObject() {
 
 DataObject MeshObject(const MeshSpec& spec) {
     DataObject o = Object("Mesh", spec.name);
-    Int(o, uint32_t(spec.positions.size()));
-    for (const glm::vec3& p : spec.positions) {
-        Float(o, p.x);
-        Float(o, p.y);
-        Float(o, p.z);
-    }
+    Vectors(o, spec.positions);
     Faces(o, spec.faces);
     if (!spec.normals.empty()) {
         DataObject n = Object("MeshNormals");
-        Int(n, uint32_t(spec.normals.size()));
-        for (const glm::vec3& v : spec.normals) {
-            Float(n, v.x);
-            Float(n, v.y);
-            Float(n, v.z);
-        }
+        Vectors(n, spec.normals);
         Faces(n, spec.normalFaces);
         o.children.push_back(std::move(n));
     }
     if (!spec.texCoords.empty()) {
         DataObject t = Object("MeshTextureCoords");
-        Int(t, uint32_t(spec.texCoords.size()));
-        for (const glm::vec2& uv : spec.texCoords) {
-            Float(t, uv.x);
-            Float(t, uv.y);
-        }
+        Vectors(t, spec.texCoords);
         o.children.push_back(std::move(t));
     }
     if (!spec.colours.empty()) {
