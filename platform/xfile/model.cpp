@@ -59,9 +59,10 @@ public:
     size_t Remaining() const { return object_.values.size() - pos_; }
 
     uint32_t Int(const char* what) {
-        if (!Take(what)) return 0;
-        const double x = numbers_[pos_ - 1];
-        if (kinds_.At(pos_ - 1) != Value::Kind::Integer || x < 0 || x > 4294967295.0) {
+        const auto at = Take(what);
+        if (!at) return 0;
+        const double x = numbers_[*at];
+        if (kinds_.At(*at) != Value::Kind::Integer || x < 0 || x > 4294967295.0) {
             Fail(std::string(what) + " is not a non-negative integer");
             return 0;
         }
@@ -69,21 +70,23 @@ public:
     }
 
     float Float(const char* what) {
-        if (!Take(what)) return 0.0f;
-        if (kinds_.At(pos_ - 1) == Value::Kind::String) {
+        const auto at = Take(what);
+        if (!at) return 0.0f;
+        if (kinds_.At(*at) == Value::Kind::String) {
             Fail(std::string(what) + " is not a number");
             return 0.0f;
         }
-        return float(numbers_[pos_ - 1]);
+        return float(numbers_[*at]);
     }
 
     std::string String(const char* what) {
-        if (!Take(what)) return {};
-        if (kinds_.At(pos_ - 1) != Value::Kind::String) {
+        const auto at = Take(what);
+        if (!at) return {};
+        if (kinds_.At(*at) != Value::Kind::String) {
             Fail(std::string(what) + " is not a string");
             return {};
         }
-        return std::string(object_.String(object_.values[pos_ - 1]));
+        return std::string(object_.String(object_.values[*at]));
     }
 
     // A count of items of `valuesEach` values each, checked against the values left.
@@ -121,11 +124,10 @@ public:
         items.resize(start + (size - pos));
         uint32_t* out = items.data() + start;
         const auto finish = [&] { items.resize(size_t(out - items.data())); };
-        const double bound = double(limit);
         for (uint32_t f = 0; f < count;) {
             // Runs of equal lists go together; a list that does not fit one is read alone below,
             // which tells what is wrong with it.
-            if (const size_t done = ReadEqualLists(pos, count - f, bound, lists.data() + f, out, items.data()); done > 0) {
+            if (const size_t done = ReadEqualLists(pos, count - f, limit, lists.data() + f, out, items.data()); done > 0) {
                 pos += done * (size_t(numbers_[pos]) + 1);
                 f += uint32_t(done);
                 continue;
@@ -188,35 +190,31 @@ public:
 
 private:
     // Reads lists from `pos` on while they have the length of the first, hold only integers and
-    // their indices are below `bound`, at most `maxLists`: a mesh of triangles or of quads read
+    // their indices are below `limit`, at most `maxLists`: a mesh of triangles or of quads read
     // without waiting on each count. Gives the number of lists read; their places go to `lists`
     // (relative to `base`), their indices to `out`, which moves past them.
-    size_t ReadEqualLists(size_t pos, size_t maxLists, double bound, Polygon* lists, uint32_t*& out, const uint32_t* base) {
+    size_t ReadEqualLists(size_t pos, size_t maxLists, uint32_t limit, Polygon* lists, uint32_t*& out, const uint32_t* base) {
         const size_t equal = kinds_.EqualIntegerLists(pos, maxLists);
         if (equal == 0) return 0;
         const uint32_t n = uint32_t(numbers_[pos]);
         const double* list = numbers_ + pos + 1;
         size_t done = 0;
-        for (; done < equal; ++done, list += size_t(n) + 1) {
-            bool fits = true;
-            for (uint32_t k = 0; k < n; ++k) fits &= list[k] >= 0 && list[k] < bound;
-            if (!fits) break;
-            for (uint32_t k = 0; k < n; ++k) out[k] = uint32_t(list[k]);
+        for (; done < equal && ToIndices(list, n, limit, out) == n; ++done, list += size_t(n) + 1) {
             lists[done] = {uint32_t(out - base), n};
             out += n;
         }
         return done;
     }
 
-    // Steps past the next value; false with the problem kept when there is none.
-    bool Take(const char* what) {
-        if (!ok()) return false;
+    // Steps past the next value and gives its index; nullopt with the problem kept when there is
+    // none.
+    std::optional<size_t> Take(const char* what) {
+        if (!ok()) return std::nullopt;
         if (pos_ >= object_.values.size()) {
             Fail(std::string("too few values: ") + what + " is missing");
-            return false;
+            return std::nullopt;
         }
-        ++pos_;
-        return true;
+        return pos_++;
     }
 
     const DataObject& object_;
