@@ -5,6 +5,25 @@
 
 namespace orv::platform {
 
+MessageAnswer DefaultAnswer(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    default: return MessageAnswer::Cancel;
+    }
+}
+
+MessageAnswer LogPrompter::ShowMessage(std::string_view, std::string_view text, MessageIcon,
+                                       MessageButtons buttons) {
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    stream_ << "orvane: " << line << '\n' << std::flush;
+    return DefaultAnswer(buttons);
+}
+
 std::optional<std::string> ScriptedPrompter::Next() {
     if (script_.empty()) return std::nullopt;
     std::string reply = std::move(script_.front());
@@ -21,11 +40,7 @@ MessageAnswer ScriptedPrompter::ShowMessage(std::string_view caption, std::strin
     if (reply == "yes") return MessageAnswer::Yes;
     if (reply == "no") return MessageAnswer::No;
     if (reply == "cancel") return MessageAnswer::Cancel;
-    switch (buttons) {
-    case MessageButtons::Ok: return MessageAnswer::Ok;
-    case MessageButtons::YesNo: return MessageAnswer::No;
-    default: return MessageAnswer::Cancel;
-    }
+    return DefaultAnswer(buttons);
 }
 
 std::optional<std::string> ScriptedPrompter::FileName(const char* kind, std::string_view title,

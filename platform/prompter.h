@@ -73,4 +73,30 @@ private:
     std::vector<std::string> log_;
 };
 
+// The prompter of a running saver and of headless runs, where no dialog may show: every message
+// is written to `stream` as one line "orvane: <text>" (line breaks inside the text become spaces)
+// and answered as if cancelled; file and font dialogs cancel, URLs are not opened.
+class LogPrompter final : public Prompter {
+public:
+    explicit LogPrompter(std::ostream& stream) : stream_(stream) {}
+
+    MessageAnswer ShowMessage(std::string_view caption, std::string_view text, MessageIcon icon,
+                              MessageButtons buttons) override;
+    std::optional<std::string> OpenFileName(std::string_view, std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> SaveFileName(std::string_view, std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    std::optional<FontChoice> ChooseFont(const FontChoice&) override { return std::nullopt; }
+    bool OpenUrl(std::string_view) override { return false; }
+
+private:
+    std::ostream& stream_;
+};
+
+// The answer a message box gives when nobody clicks: OK for a box with one button, No for
+// Yes/No, Cancel otherwise.
+MessageAnswer DefaultAnswer(MessageButtons buttons);
+
 }  // namespace orv::platform

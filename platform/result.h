@@ -30,8 +30,11 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    // Only meaningful when !ok().
-    const Error& error() const { return std::get<1>(v_); }
+    // The error; on success an empty one (never undefined).
+    const Error& error() const {
+        static const Error kNone;
+        return ok() ? kNone : std::get<1>(v_);
+    }
 
 private:
     std::variant<T, Error> v_;
@@ -46,8 +49,11 @@ public:
 
     bool ok() const { return !error_; }
     explicit operator bool() const { return ok(); }
-    // Only meaningful when !ok().
-    const Error& error() const { return *error_; }
+    // The error; on success an empty one (never undefined).
+    const Error& error() const {
+        static const Error kNone;
+        return error_ ? *error_ : kNone;
+    }
 
 private:
     std::optional<Error> error_;

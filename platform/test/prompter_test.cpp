@@ -40,5 +40,18 @@ TEST(ScriptedPrompter, AnEmptyScriptCancels) {
     EXPECT_TRUE(p.OpenUrl("http://example.org"));
 }
 
+TEST(LogPrompter, WritesEachMessageAsOneLineAndNeverAsks) {
+    std::ostringstream log;
+    LogPrompter p(log);
+    EXPECT_EQ(p.ShowMessage("Error", "Cannot load a.x\r\nFile not found.\r\n", MessageIcon::Error,
+                            MessageButtons::Ok),
+              MessageAnswer::Ok);
+    EXPECT_EQ(p.ShowMessage("Q", "Save?", MessageIcon::Question, MessageButtons::YesNoCancel), MessageAnswer::Cancel);
+    EXPECT_FALSE(p.OpenFileName("Open", "", ""));
+    EXPECT_FALSE(p.ChooseFont({}));
+    EXPECT_FALSE(p.OpenUrl("http://example.org"));
+    EXPECT_EQ(log.str(), "orvane: Cannot load a.x  File not found.\norvane: Save?\n");
+}
+
 }  // namespace
 }  // namespace orv::platform
