@@ -1,8 +1,8 @@
 // fuzz/scene_object_fuzz.cpp
 // Loads arbitrary bytes as the record of an object in a scene slot. A source path whose file name
 // starts with 'x' loads a small model; any other path is a missing model. Whatever loads must
-// save to a record that loads and saves to the same bytes, and must compose and draw (mirrors
-// included) without harm.
+// save to a record that loads and saves to the same bytes (default wrap included), and must
+// compose and draw (mirrors included) without harm.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -63,11 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
 
     Frame root;
-    (void)LoadObjectRecord(root, bytes, LoadModel);
-    const std::vector<uint8_t> saved = SaveObjectRecord(root);
+    RecordContext records;
+    (void)LoadObjectRecord(root, bytes, LoadModel, records);
+    const std::vector<uint8_t> saved = SaveObjectRecord(root, records);
     Frame again;
-    (void)LoadObjectRecord(again, saved, LoadModel);
-    Check(SaveObjectRecord(again) == saved);
+    RecordContext againRecords;
+    (void)LoadObjectRecord(again, saved, LoadModel, againRecords);
+    Check(SaveObjectRecord(again, againRecords) == saved);
+    Check(againRecords.defaultWrap == records.defaultWrap);
 
     NullPainter painter;
     ObjectDrawer drawer(painter);

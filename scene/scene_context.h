@@ -2,22 +2,18 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "scene/math.h"
 
 namespace orv::scene {
 
-// What objects read from the scene they belong to while they compose their matrices, record
-// keys and load their records. A scene owns one and makes it current while it is edited or
-// drawn; a scene shown inside another makes its own current for the moment.
+// What objects read from the scene they belong to while they compose their matrices and record
+// keys. A scene owns one and makes it current while it is edited or drawn; a scene shown inside
+// another makes its own current for the moment.
 struct SceneContext {
     double keysPerSecond = 6.0;         // key slots per second of scene time
     double time = 0.0;                  // the scene clock's time: where edits write their keys
     const Matrix* activeCamera = nullptr;  // the active camera's local matrix; null without one
-    // The shared default texture-wrap record that every frame record carries; empty when the
-    // scene has none yet.
-    std::vector<uint8_t> defaultWrapRecord;
 };
 
 // The current scene's context; a default one while no scene is current.

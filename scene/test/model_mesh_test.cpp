@@ -114,9 +114,10 @@ TEST_F(ModelMeshTest, ObjectRecordsLoadTheirModelThroughTheLoader) {
     Frame root;
     ASSERT_TRUE(LoadXFile(root, "quad.x", textures).ok());
     root.NumberFrames();
-    const auto record = SaveObjectRecord(root);
+    RecordContext records;
+    const auto record = SaveObjectRecord(root, records);
     Frame copy;
-    ASSERT_TRUE(LoadObjectRecord(copy, record, XFileLoader(textures)).ok());
+    ASSERT_TRUE(LoadObjectRecord(copy, record, XFileLoader(textures), records).ok());
     ASSERT_NE(copy.child(), nullptr);
     EXPECT_NE(dynamic_cast<ModelMesh*>(copy.child()->mesh()), nullptr);
 }
