@@ -14,12 +14,8 @@
 
 namespace orv::audio {
 
-// Collects the messages meant for the user.
-class RecordingReporter final : public ErrorReporter {
-public:
-    void ReportError(std::string_view text) override { messages.emplace_back(text); }
-    std::vector<std::string> messages;
-};
+// How the prompter logs the message box of a module that will not load.
+inline const std::string kInvalidModuleBox = "message|Message|invalid mUsic moDule";
 
 // A player on a mixer that the test pulls by hand, with a clock that advances with the frames
 // pulled, in frames of 1/60 s as a running program would.
@@ -46,10 +42,15 @@ protected:
 
     std::string Path(const std::filesystem::path& p) const { return p.string(); }
 
+    // The questions put to the user from the `from`th on.
+    std::vector<std::string> PromptsSince(size_t from) const {
+        return {prompter_.Log().begin() + std::ptrdiff_t(from), prompter_.Log().end()};
+    }
+
     double now_ = 1000;
     audio_out::Mixer mixer_;
-    RecordingReporter reporter_;
-    MusicPlayer player_{mixer_, reporter_, [this] { return now_; }};
+    platform::ScriptedPrompter prompter_;
+    MusicPlayer player_{mixer_, prompter_, [this] { return now_; }};
 };
 
 }  // namespace orv::audio
