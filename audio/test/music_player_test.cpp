@@ -8,7 +8,7 @@
 namespace orv::audio {
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 using media::Channel;
 
 constexpr size_t kRate = 44100;

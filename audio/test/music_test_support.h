@@ -8,9 +8,9 @@
 
 #include "audio/music_player.h"
 #include "platform/testing/temp_dir.h"
-#include "tools/mkmedia/audio_media.h"
-#include "tools/mkmedia/media_set_suite.h"
-#include "tools/mkmedia/audio_signal.h"
+#include "platform/testing/audio_media.h"
+#include "platform/testing/media_set_suite.h"
+#include "platform/testing/audio_signal.h"
 
 namespace orv::audio {
 
@@ -19,7 +19,7 @@ inline const std::string kInvalidModuleBox = "message|Message|invalid mUsic moDu
 
 // A player on a mixer that the test pulls by hand, with a clock that advances with the frames
 // pulled, in frames of 1/60 s as a running program would.
-class MusicFixture : public mkmedia::MediaSetSuite {
+class MusicFixture : public orv::testing::MediaSetSuite {
 protected:
     static constexpr int kFrame = 735;  // 1/60 s
 

@@ -6,7 +6,7 @@
 namespace orv::audio {
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 
 class ProjectMusicLoopTest : public MusicFixture {
 protected:

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio_out/mixer.h"
-#include "tools/mkmedia/audio_signal.h"
+#include "platform/testing/audio_signal.h"
 
 namespace orv::audio_out {
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 
 // A sine of `frames` frames at `hz` and `amplitude` in both channels; counts its rewinds.
 class Sine final : public Decoder {
