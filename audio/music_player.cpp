@@ -51,15 +51,19 @@ MusicPlayer::Clock MusicPlayer::SteadyClock() {
     };
 }
 
-MusicPlayer::MusicPlayer(audio_out::Mixer& mixer, ErrorReporter& errors, Clock clock,
+MusicPlayer::MusicPlayer(audio_out::Mixer& mixer, platform::Prompter& prompter, Clock clock,
                          std::vector<std::filesystem::path> soundFonts)
-    : mixer_(mixer), errors_(errors), clock_(std::move(clock)), soundFonts_(std::move(soundFonts)) {}
+    : mixer_(mixer), prompter_(prompter), clock_(std::move(clock)), soundFonts_(std::move(soundFonts)) {}
 
 MusicPlayer::~MusicPlayer() { StopMusic(); }
 
 int MusicPlayer::Fail(std::string message) {
     lastError_ = std::move(message);
     return 0;
+}
+
+void MusicPlayer::Report(std::string_view text) {
+    prompter_.ShowMessage("Message", text, platform::MessageIcon::Error, platform::MessageButtons::Ok);
 }
 
 int MusicPlayer::PlayMusic(const std::string& path) {
@@ -74,7 +78,7 @@ int MusicPlayer::PlayMusic(const std::string& path) {
             const std::string text = "Can't play '" + path +
                                      "': no General MIDI sound font is installed (the package "
                                      "timgm6mb-soundfont provides one)";
-            errors_.ReportError(text);
+            Report(text);
             return Fail(text);
         }
         auto bytes = ReadBounded(path);
@@ -87,7 +91,7 @@ int MusicPlayer::PlayMusic(const std::string& path) {
         auto module = bytes ? audio_out::ModuleDecoder::Open(*bytes, path)
                             : Result<std::unique_ptr<audio_out::ModuleDecoder>>(bytes.error());
         if (!module) {
-            errors_.ReportError("invalid mUsic moDule");
+            Report("invalid mUsic moDule");
             return Fail(module.error().message);
         }
         decoder = std::move(*module);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/error_reporter.h"
 #include "platform/audio_out/midi_decoder.h"
 #include "platform/audio_out/mixer.h"
+#include "platform/prompter.h"
 
 namespace orv::audio {
 
@@ -33,9 +33,10 @@ public:
     // Interval of the module update tick, in seconds.
     static constexpr double kModuleTick = 0.1;
 
-    // Messages for the user go to `errors`: the editor shows them, a running saver logs them
-    // (LogErrorReporter). The sound font for MIDI is the first of `soundFonts` that exists.
-    MusicPlayer(audio_out::Mixer& mixer, ErrorReporter& errors, Clock clock = SteadyClock(),
+    // Messages for the user go to `prompter` as message boxes: the editor shows them, a running
+    // saver and orvtool log them (platform::LogPrompter). The sound font for MIDI is the first of
+    // `soundFonts` that exists.
+    MusicPlayer(audio_out::Mixer& mixer, platform::Prompter& prompter, Clock clock = SteadyClock(),
                 std::vector<std::filesystem::path> soundFonts = audio_out::DefaultSoundFonts());
     ~MusicPlayer();
 
@@ -69,9 +70,11 @@ public:
 private:
     void ModuleTick();
     int Fail(std::string message);
+    // Shows `text` in an error box.
+    void Report(std::string_view text);
 
     audio_out::Mixer& mixer_;
-    ErrorReporter& errors_;
+    platform::Prompter& prompter_;
     Clock clock_;
     std::vector<std::filesystem::path> soundFonts_;
     audio_out::Mixer::VoiceId music_ = 0;

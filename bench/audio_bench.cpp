@@ -15,12 +15,12 @@
 #include "platform/audio_out/module_decoder.h"
 #include "platform/file_io.h"
 #include "platform/testing/temp_dir.h"
-#include "tools/mkmedia/audio_media.h"
+#include "platform/testing/audio_media.h"
 
 namespace {
 
 using namespace orv::audio_out;
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 
 constexpr int kBufferFrames = 1024;
 

@@ -1,5 +1,5 @@
 // audio/test/music_player_test.cpp
-#include <cstdio>
+#include <sstream>
 
 #include "audio/test/music_test_support.h"
 #include "platform/audio_out/ffmpeg_decoder.h"
@@ -8,7 +8,7 @@
 namespace orv::audio {
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 using media::Channel;
 
 constexpr size_t kRate = 44100;
@@ -41,7 +41,7 @@ TEST_F(MusicPlayerTest, EveryFormatPlaysAndTonesKeepTheirFrequency) {
         }
         EXPECT_EQ(player_.MusicState(), c.state);
     }
-    EXPECT_TRUE(reporter_.messages.empty());
+    EXPECT_TRUE(prompter_.Log().empty());
     player_.StopMusic();
     EXPECT_EQ(player_.MusicState(), kMusicStopped);
     EXPECT_EQ(mixer_.VoiceCount(), 0u);
@@ -64,13 +64,13 @@ TEST_F(MusicPlayerTest, TheExtensionOfTheBareFileNameChoosesThePlayerIgnoringCas
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         player_.StopMusic();
-        reporter_.messages.clear();
+        const size_t prompts = prompter_.Log().size();
         const auto path = dir_->path() / c.name;
         ASSERT_TRUE(platform::WriteWholeFile(path, *c.bytes));
         EXPECT_EQ(player_.PlayMusic(Path(path)), c.result) << player_.LastError();
         EXPECT_EQ(player_.MusicState(), c.state);
         if (c.result == 0) {
-            EXPECT_EQ(reporter_.messages, std::vector<std::string>{"invalid mUsic moDule"});
+            EXPECT_EQ(PromptsSince(prompts), std::vector<std::string>{kInvalidModuleBox});
         }
     }
     player_.StopMusic();
@@ -148,7 +148,7 @@ TEST_F(MusicPlayerTest, FilesThatCannotPlayReturnZeroAndLeaveTheMusicPlaying) {
     EXPECT_EQ(mixer_.VoiceCount(), 1u);
     EXPECT_EQ(player_.MusicState(), kOtherMusicPlaying);
     // Only the module player has a message of its own; the other failures are quiet.
-    EXPECT_EQ(reporter_.messages, std::vector<std::string>({"invalid mUsic moDule", "invalid mUsic moDule"}));
+    EXPECT_EQ(prompter_.Log(), std::vector<std::string>({kInvalidModuleBox, kInvalidModuleBox}));
     player_.StopMusic();
 }
 
@@ -194,12 +194,14 @@ TEST_F(MusicPlayerTest, TheModuleTickNoticesTheEndWithinATick) {
 }
 
 TEST_F(MusicPlayerTest, MidiWithoutASoundFontSaysWhatToInstall) {
-    MusicPlayer player(mixer_, reporter_, [this] { return now_; }, {dir_->path() / "none.sf2"});
+    MusicPlayer player(mixer_, prompter_, [this] { return now_; }, {dir_->path() / "none.sf2"});
     ASSERT_EQ(player.PlayMusic(Path(set_->wav)), 1);
     EXPECT_EQ(player.PlayMusic(Path(set_->mid)), 0);
-    ASSERT_EQ(reporter_.messages.size(), 1u);
-    EXPECT_NE(reporter_.messages[0].find("song.mid"), std::string::npos);
-    EXPECT_NE(reporter_.messages[0].find("timgm6mb-soundfont"), std::string::npos);
+    ASSERT_EQ(prompter_.Log().size(), 1u);
+    const std::string& box = prompter_.Log()[0];
+    EXPECT_EQ(box.rfind("message|Message|Can't play '", 0), 0u) << box;
+    EXPECT_NE(box.find("song.mid"), std::string::npos);
+    EXPECT_NE(box.find("timgm6mb-soundfont"), std::string::npos);
     EXPECT_EQ(player.MusicState(), kOtherMusicPlaying);
 }
 
@@ -232,16 +234,14 @@ TEST_F(MusicPlayerTest, VolumeReachesTheOutput) {
     player_.StopMusic();
 }
 
-TEST(LogErrorReporter, WritesOneLinePerMessage) {
-    std::FILE* log = std::tmpfile();
-    ASSERT_NE(log, nullptr);
-    LogErrorReporter reporter(log);
-    reporter.ReportError("invalid mUsic moDule");
-    std::rewind(log);
-    char line[100] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, log), nullptr);
-    EXPECT_STREQ(line, "orvane: invalid mUsic moDule\n");
-    std::fclose(log);
+TEST_F(MusicPlayerTest, WithALogPrompterMessagesAreLinesOfTheLog) {
+    const auto path = dir_->path() / "garbage.xm";
+    ASSERT_TRUE(platform::WriteWholeFile(path, std::vector<uint8_t>(500, 0x33)));
+    std::ostringstream log;
+    platform::LogPrompter prompter(log);
+    MusicPlayer player(mixer_, prompter, [this] { return now_; });
+    EXPECT_EQ(player.PlayMusic(Path(path)), 0);
+    EXPECT_EQ(log.str(), "orvane: invalid mUsic moDule\n");
 }
 
 }  // namespace

@@ -8,22 +8,18 @@
 
 #include "audio/music_player.h"
 #include "platform/testing/temp_dir.h"
-#include "tools/mkmedia/audio_media.h"
-#include "tools/mkmedia/media_set_suite.h"
-#include "tools/mkmedia/audio_signal.h"
+#include "platform/testing/audio_media.h"
+#include "platform/testing/media_set_suite.h"
+#include "platform/testing/audio_signal.h"
 
 namespace orv::audio {
 
-// Collects the messages meant for the user.
-class RecordingReporter final : public ErrorReporter {
-public:
-    void ReportError(std::string_view text) override { messages.emplace_back(text); }
-    std::vector<std::string> messages;
-};
+// How the prompter logs the message box of a module that will not load.
+inline const std::string kInvalidModuleBox = "message|Message|invalid mUsic moDule";
 
 // A player on a mixer that the test pulls by hand, with a clock that advances with the frames
 // pulled, in frames of 1/60 s as a running program would.
-class MusicFixture : public mkmedia::MediaSetSuite {
+class MusicFixture : public orv::testing::MediaSetSuite {
 protected:
     static constexpr int kFrame = 735;  // 1/60 s
 
@@ -46,10 +42,15 @@ protected:
 
     std::string Path(const std::filesystem::path& p) const { return p.string(); }
 
+    // The questions put to the user from the `from`th on.
+    std::vector<std::string> PromptsSince(size_t from) const {
+        return {prompter_.Log().begin() + std::ptrdiff_t(from), prompter_.Log().end()};
+    }
+
     double now_ = 1000;
     audio_out::Mixer mixer_;
-    RecordingReporter reporter_;
-    MusicPlayer player_{mixer_, reporter_, [this] { return now_; }};
+    platform::ScriptedPrompter prompter_;
+    MusicPlayer player_{mixer_, prompter_, [this] { return now_; }};
 };
 
 }  // namespace orv::audio

@@ -6,7 +6,7 @@
 namespace orv::audio {
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 
 class ProjectMusicLoopTest : public MusicFixture {
 protected:
@@ -65,9 +65,9 @@ TEST_F(ProjectMusicLoopTest, MusicThatWillNotPlayIsTriedOncePerPass) {
     const auto path = dir_->path() / "broken.mod";
     ASSERT_TRUE(platform::WriteWholeFile(path, std::vector<uint8_t>(500, 1)));
     Run(Path(path), 0, 2.0);
-    EXPECT_EQ(reporter_.messages.size(), 2u);  // at time 0 and after 0.2 s
+    EXPECT_EQ(prompter_.Log().size(), 2u);  // at time 0 and after 0.2 s
     Run(Path(path), 0.0, 0.5);
-    EXPECT_EQ(reporter_.messages.size(), 4u);
+    EXPECT_EQ(prompter_.Log().size(), 4u);
     EXPECT_EQ(player_.MusicState(), kMusicStopped);
 }
 

@@ -13,23 +13,23 @@ Mixer::VoiceId Mixer::Play(std::unique_ptr<Decoder> decoder, bool loop) {
     if (!decoder) return 0;
     std::lock_guard lock(mutex_);
     const VoiceId id = nextId_++;
-    voices_.push_back({id, std::move(decoder), loop, false});
+    voices_.push_back(std::make_shared<Voice>(id, std::move(decoder), loop));
     return id;
 }
 
 void Mixer::Stop(VoiceId id) {
-    std::unique_ptr<Decoder> doomed;  // freed after the lock is released
+    std::shared_ptr<Voice> doomed;  // released after the lock, freeing the decoder unless Mix holds it
     {
         std::lock_guard lock(mutex_);
-        const auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+        const auto it = std::find_if(voices_.begin(), voices_.end(), [&](const auto& v) { return v->id == id; });
         if (it == voices_.end()) return;
-        doomed = std::move(it->decoder);
+        doomed = std::move(*it);
         voices_.erase(it);
     }
 }
 
 void Mixer::StopAll() {
-    std::vector<Voice> doomed;
+    std::vector<std::shared_ptr<Voice>> doomed;
     {
         std::lock_guard lock(mutex_);
         doomed.swap(voices_);
@@ -38,8 +38,8 @@ void Mixer::StopAll() {
 
 bool Mixer::IsPlaying(VoiceId id) const {
     std::lock_guard lock(mutex_);
-    for (const Voice& v : voices_)
-        if (v.id == id) return !v.ended;
+    for (const auto& v : voices_)
+        if (v->id == id) return !v->ended.load();
     return false;
 }
 
@@ -59,7 +59,7 @@ void Mixer::Pull(Voice& voice, std::span<float> sum) {
         if (filled == frames) break;
         // The stream is over. A looping voice starts again unless the stream proved empty.
         if (!voice.loop || (rewound && n == 0) || !voice.decoder->Rewind()) {
-            voice.ended = true;
+            voice.ended.store(true);
             break;
         }
         rewound = true;
@@ -70,9 +70,16 @@ void Mixer::Pull(Voice& voice, std::span<float> sum) {
 void Mixer::MixFloat(std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
     {
-        std::lock_guard lock(mutex_);
-        for (Voice& v : voices_)
-            if (!v.ended) Pull(v, out);
+        std::lock_guard pullLock(pullMutex_);
+        {
+            // The voices to pull are taken under the lock; decoding runs without it, so Play and
+            // Stop go on meanwhile. A voice stopped now lives on in pulling_ until it is read.
+            std::lock_guard lock(mutex_);
+            for (const auto& v : voices_)
+                if (!v->ended.load()) pulling_.push_back(v);
+        }
+        for (const auto& v : pulling_) Pull(*v, out);
+        pulling_.clear();  // may free the decoders of voices stopped during the pull
     }
     const uint32_t volume = volume_.load();
     const float gain[2] = {float(volume & 0xFFFF) / 65535.0f, float(volume >> 16) / 65535.0f};

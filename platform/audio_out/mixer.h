@@ -13,7 +13,8 @@
 namespace orv::audio_out {
 
 // Sums any number of playing decoders into 16-bit stereo and applies the output volume. The
-// audio thread calls Mix(); every other operation may come from any thread at the same time.
+// audio thread calls Mix(); every other operation may come from any thread at the same time and
+// never waits for a decoder: Mix decodes with the voice list unlocked.
 class Mixer {
 public:
     using VoiceId = uint64_t;  // 0 is never a voice
@@ -25,7 +26,8 @@ public:
     // end of its stream with no gap; a voice that does not loop ends there.
     VoiceId Play(std::unique_ptr<Decoder> decoder, bool loop);
 
-    // Removes the voice and frees its decoder, whether it still plays or has ended. Unknown ids
+    // Removes the voice, whether it still plays or has ended; it is gone from VoiceCount() at
+    // once. Its decoder is freed here, or by Mix when Mix is reading it at the time. Unknown ids
     // are ignored.
     void Stop(VoiceId id);
     void StopAll();
@@ -49,18 +51,24 @@ public:
     void MixFloat(std::span<float> out);
 
 private:
+    // Shared between the voice list and a Mix in progress, so that the last of them to let go
+    // frees the decoder. Only Mix touches the decoder, under pullMutex_.
     struct Voice {
-        VoiceId id = 0;
-        std::unique_ptr<Decoder> decoder;
-        bool loop = false;
-        bool ended = false;
+        Voice(VoiceId id, std::unique_ptr<Decoder> decoder, bool loop)
+            : id(id), decoder(std::move(decoder)), loop(loop) {}
+        const VoiceId id;
+        const std::unique_ptr<Decoder> decoder;
+        const bool loop;
+        std::atomic<bool> ended{false};  // set by Mix once the stream is over
     };
     // Adds the next frames of `voice` to `sum`; marks it ended when its stream is over.
     void Pull(Voice& voice, std::span<float> sum);
 
-    mutable std::mutex mutex_;
-    std::vector<Voice> voices_;
+    mutable std::mutex mutex_;  // guards voices_ and nextId_, never held while decoding
+    std::vector<std::shared_ptr<Voice>> voices_;
     VoiceId nextId_ = 1;
+    std::mutex pullMutex_;  // guards pulling_ and scratch_: one MixFloat at a time
+    std::vector<std::shared_ptr<Voice>> pulling_;
     std::vector<float> scratch_;
     std::mutex outputMutex_;  // guards sum_
     std::vector<float> sum_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/mkmedia/audio_media.h"
+#include "platform/testing/audio_media.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkaudio: need --out, 0 < S <= 600 and 1 <= N <= 64\n%s", kUsage);
         return 2;
     }
-    const auto set = orv::mkmedia::WriteMediaSet(out, seconds, rows);
+    const auto set = orv::testing::WriteMediaSet(out, seconds, rows);
     if (!set) {
         std::fprintf(stderr, "mkaudio: %s\n", set.error().message.c_str());
         return 1;

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <thread>
 
 #include "audio/music_player.h"
 #include "platform/audio_out/audio_output.h"
+#include "platform/prompter.h"
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 
@@ -73,8 +75,8 @@ int RunPlay(std::span<const std::string_view> args) {
 
     audio_out::Mixer mixer;
     mixer.SetVolume(volume);
-    audio::LogErrorReporter errors;
-    audio::MusicPlayer player(mixer, errors);
+    platform::LogPrompter prompter(std::cerr);
+    audio::MusicPlayer player(mixer, prompter);
     if (player.PlayMusic(file) == 0) {
         std::fprintf(stderr, "orvtool: %s\n", player.LastError().c_str());
         return 1;

@@ -9,13 +9,13 @@
 
 #include "platform/file_io.h"
 #include "platform/testing/temp_dir.h"
-#include "tools/mkmedia/audio_media.h"
-#include "tools/mkmedia/media_set_suite.h"
-#include "tools/mkmedia/audio_signal.h"
+#include "platform/testing/audio_media.h"
+#include "platform/testing/media_set_suite.h"
+#include "platform/testing/audio_signal.h"
 
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 
 struct Capture {
     int exitCode = -1;

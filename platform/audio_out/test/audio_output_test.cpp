@@ -9,13 +9,13 @@
 #include "platform/audio_out/ffmpeg_decoder.h"
 #include "platform/file_io.h"
 #include "platform/testing/temp_dir.h"
-#include "tools/mkmedia/audio_media.h"
-#include "tools/mkmedia/audio_signal.h"
+#include "platform/testing/audio_media.h"
+#include "platform/testing/audio_signal.h"
 
 namespace orv::audio_out {
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 
 class AudioOutputTest : public ::testing::Test {
 protected:

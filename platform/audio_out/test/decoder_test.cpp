@@ -6,14 +6,14 @@
 #include "platform/audio_out/module_decoder.h"
 #include "platform/file_io.h"
 #include "platform/testing/temp_dir.h"
-#include "tools/mkmedia/audio_media.h"
-#include "tools/mkmedia/media_set_suite.h"
-#include "tools/mkmedia/audio_signal.h"
+#include "platform/testing/audio_media.h"
+#include "platform/testing/media_set_suite.h"
+#include "platform/testing/audio_signal.h"
 
 namespace orv::audio_out {
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 
 // Reads up to `seconds` of the decoder's output (less when it ends first).
 std::vector<float> ReadSeconds(Decoder& d, double seconds) {

@@ -1,15 +1,20 @@
 // platform/audio_out/test/mixer_test.cpp
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <latch>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/audio_out/mixer.h"
-#include "tools/mkmedia/audio_signal.h"
+#include "platform/testing/audio_signal.h"
 
 namespace orv::audio_out {
 namespace {
 
-namespace media = orv::mkmedia;
+namespace media = orv::testing;
 
 // A sine of `frames` frames at `hz` and `amplitude` in both channels; counts its rewinds.
 class Sine final : public Decoder {
@@ -97,6 +102,71 @@ TEST(Mixer, AnEmptyLoopingStreamEndsInsteadOfSpinning) {
     EXPECT_FALSE(mixer.IsPlaying(empty));
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
     EXPECT_EQ(mixer.Play(nullptr, true), 0u);
+}
+
+// A decoder whose Read waits at a gate until the test opens it; it records whether it was
+// destroyed and fails the test when that happens in the middle of a Read.
+class GatedDecoder final : public Decoder {
+public:
+    GatedDecoder(std::latch& entered, std::latch& gate, std::atomic<bool>& destroyed)
+        : entered_(entered), gate_(gate), destroyed_(destroyed) {}
+    ~GatedDecoder() override {
+        EXPECT_FALSE(reading_.load()) << "decoder freed while it was being read";
+        destroyed_ = true;
+    }
+    size_t Read(std::span<float> out) override {
+        reading_ = true;
+        entered_.count_down();
+        gate_.wait();
+        std::fill(out.begin(), out.end(), 0.25f);
+        reading_ = false;
+        return out.size() / kChannels;
+    }
+    bool Rewind() override { return true; }
+
+private:
+    std::latch& entered_;
+    std::latch& gate_;
+    std::atomic<bool>& destroyed_;
+    std::atomic<bool> reading_{false};
+};
+
+TEST(Mixer, ControlsDoNotWaitForADecodeAndAStoppedDecoderOutlivesItsRead) {
+    struct Case { const char* what; bool stopAll; };
+    for (const Case c : {Case{"Stop", false}, Case{"StopAll", true}}) {
+        SCOPED_TRACE(c.what);
+        Mixer mixer;
+        std::latch entered(1), gate(1);
+        std::atomic<bool> destroyed{false};
+        const auto gated = mixer.Play(std::make_unique<GatedDecoder>(entered, gate, destroyed), true);
+        std::vector<int16_t> out(256 * kChannels);
+        std::thread audio([&] { mixer.Mix(out); });
+        entered.wait();
+
+        // Every control runs while the audio thread is inside Read. A mixer that held its lock
+        // over the decode would keep them waiting: they get a deadline instead of hanging the run.
+        Mixer::VoiceId next = 0;
+        auto controls = std::async(std::launch::async, [&] {
+            EXPECT_TRUE(mixer.IsPlaying(gated));
+            next = mixer.Play(std::make_unique<Sine>(440, 0.5, 1 << 20), false);
+            EXPECT_EQ(mixer.VoiceCount(), 2u);
+            if (c.stopAll) mixer.StopAll();
+            else mixer.Stop(gated);
+            EXPECT_FALSE(mixer.IsPlaying(gated));
+            EXPECT_EQ(mixer.VoiceCount(), c.stopAll ? 0u : 1u);
+            EXPECT_FALSE(destroyed.load()) << "freed while Read still runs";
+        });
+        const bool returned = controls.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        gate.count_down();
+        audio.join();
+        controls.wait();
+        EXPECT_TRUE(returned) << "the controls waited for the decode";
+        EXPECT_TRUE(destroyed.load());
+        // The stopped voice's last read still reaches this output; later ones hold only the rest.
+        EXPECT_EQ(out[0], int16_t(std::lrint(0.25f * 32767.0f)));
+        EXPECT_EQ(mixer.IsPlaying(next), !c.stopAll);
+        EXPECT_EQ(media::Peak(media::Channel(MixFrames(mixer, 256), 0)) > 0, !c.stopAll);
+    }
 }
 
 }  // namespace

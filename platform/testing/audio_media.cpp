@@ -1,5 +1,5 @@
-// tools/mkmedia/audio_media.cpp
-#include "tools/mkmedia/audio_media.h"
+// platform/testing/audio_media.cpp
+#include "platform/testing/audio_media.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-namespace orv::mkmedia {
+namespace orv::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -398,4 +398,4 @@ Result<MediaSet> WriteMediaSet(const std::filesystem::path& folder, double secon
     return set;
 }
 
-}  // namespace orv::mkmedia
+}  // namespace orv::testing

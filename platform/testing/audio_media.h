@@ -1,4 +1,4 @@
-// tools/mkmedia/audio_media.h
+// platform/testing/audio_media.h
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 // Stand-in music made from scratch: pure tones in the formats the players read, a short MIDI
 // song and tracker modules, for tests, benchmarks and fuzz seeds.
-namespace orv::mkmedia {
+namespace orv::testing {
 
 // A 16-bit PCM WAV of a sine tone at `hz`, both channels alike, at `rate` frames per second.
 std::vector<uint8_t> ToneWav(double hz, double seconds, int rate = 44100, double amplitude = 0.5);
@@ -43,4 +43,4 @@ struct MediaSet {
 Result<MediaSet> WriteMediaSet(const std::filesystem::path& folder, double seconds = 1.0,
                                int moduleRows = 8);
 
-}  // namespace orv::mkmedia
+}  // namespace orv::testing

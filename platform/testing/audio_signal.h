@@ -1,4 +1,4 @@
-// tools/mkmedia/audio_signal.h
+// platform/testing/audio_signal.h
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <vector>
 
 // Measurements on rendered sound, for the audio tests.
-namespace orv::mkmedia {
+namespace orv::testing {
 
 constexpr int kRate = 44100;
 
@@ -75,4 +75,4 @@ inline size_t LongestQuietRun(std::span<const float> s, float threshold = 0.01f)
     return longest;
 }
 
-}  // namespace orv::mkmedia
+}  // namespace orv::testing

@@ -1,12 +1,12 @@
-// tools/mkmedia/media_set_suite.h
+// platform/testing/media_set_suite.h
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "platform/testing/temp_dir.h"
-#include "tools/mkmedia/audio_media.h"
+#include "platform/testing/audio_media.h"
 
-namespace orv::mkmedia {
+namespace orv::testing {
 
 // A test suite whose tests share one generated set of music files in a private folder.
 class MediaSetSuite : public ::testing::Test {
@@ -28,4 +28,4 @@ protected:
     static inline MediaSet* set_ = nullptr;
 };
 
-}  // namespace orv::mkmedia
+}  // namespace orv::testing
