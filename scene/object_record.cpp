@@ -23,6 +23,12 @@ constexpr int32_t kLastWrapId = kFirstWrapId + 10 * 19 + 3;
 constexpr int32_t kFirstOldWrapId = 20;
 constexpr int32_t kLastOldWrapId = 27;
 
+// Placeholder until the records take the wrap record as a parameter.
+std::vector<uint8_t>& PendingWrap() {
+    static std::vector<uint8_t> wrap;
+    return wrap;
+}
+
 bool IsBindingBlock(int32_t id) {
     return id == kColorsId || (id >= kFirstWrapId && id <= kLastWrapId && (id - kFirstWrapId) % 10 < 4);
 }
@@ -77,7 +83,7 @@ std::vector<uint8_t> SaveFrameRecord(const Frame& frame) {
     StoreI32(&header[520], frame.isRoot() ? frame.renderOrderCode() : 0);
     StoreI32(&header[524], frame.extension() ? int32_t(frame.extension()->kind()) : 0);
     store.Put(kHeaderId, header);
-    persist::PutIfPresent(kDefaultWrapId, store, CurrentScene().defaultWrapRecord);
+    persist::PutIfPresent(kDefaultWrapId, store, PendingWrap());
     if (frame.extension() && frame.isRoot()) {
         persist::PutIfPresent(kSettingsId, store, frame.extension()->SaveSettings());
     }
@@ -101,7 +107,7 @@ bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes) {
         if (frame.isRoot()) frame.SetRenderOrder(header->renderOrder);
     }
     if (auto wrap = store.Get(kDefaultWrapId); wrap && !wrap->empty()) {
-        CurrentScene().defaultWrapRecord.assign(wrap->begin(), wrap->end());
+        PendingWrap().assign(wrap->begin(), wrap->end());
     }
     if (auto transform = store.Get(kTransformId)) frame.LoadTransformRecord(*transform);
 
