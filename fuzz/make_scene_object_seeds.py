@@ -83,6 +83,10 @@ SEEDS = {
     "long-path": store(TREE[:1] + [(1000, path("media/" + "d" * 300 + "/xtree.x"))]),
     "plane-mirror": store([(0, frame("CObj", kind=102, velocity=(0, 0, 1))), (1000, path(""))]),
     "unknown-kind": store([(0, frame("CObj", kind=111, settings=bytes(40))), (1000, path(""))]),
+    "kind-without-factory": store([
+        (0, frame("Particle System", kind=103, settings=bytes(range(200)), binding=[(11, bytes(76))])),
+        (1000, path("")),
+    ]),
     "older-header": store([
         (0, store([(0, old_header("Old", 1, 3, 1, 102)), (10, transform()), (20, bytes(84)),
                    (27, bytes(84))])),

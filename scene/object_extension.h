@@ -56,4 +56,29 @@ public:
     virtual void InvalidateDeviceObjects() {}
 };
 
+// Stands in for a kind this program cannot make (no factory registered, or a code outside the
+// kind table): it reports the stored code and keeps the settings bytes it was given, so the
+// object saves exactly as it was read. It neither animates nor draws, and leaves the owner's
+// frame name as it is.
+class OpaqueExtension final : public ObjectExtension {
+public:
+    explicit OpaqueExtension(int32_t code) : code_(code) {}
+
+    ObjectKind kind() const override { return ObjectKind(code_); }
+    Frame* Owner() const override { return owner_; }
+    void Attach(Frame& owner) override { owner_ = &owner; }
+    std::vector<uint8_t> SaveSettings() const override { return settings_; }
+    // Takes a record of any size: its layout belongs to the kind.
+    bool LoadSettings(std::span<const uint8_t> record) override {
+        settings_.assign(record.begin(), record.end());
+        return true;
+    }
+    void Destroy() override { settings_.clear(); }
+
+private:
+    int32_t code_;
+    Frame* owner_ = nullptr;
+    std::vector<uint8_t> settings_;
+};
+
 }  // namespace orv::scene

@@ -65,4 +65,10 @@ std::unique_ptr<ObjectExtension> CreateExtension(int32_t code) {
     return TheRegistry().factories[i]();
 }
 
+std::unique_ptr<ObjectExtension> ExtensionForRecord(int32_t code) {
+    if (code == int32_t(ObjectKind::None)) return nullptr;
+    if (auto extension = CreateExtension(code)) return extension;
+    return std::make_unique<OpaqueExtension>(code);
+}
+
 }  // namespace orv::scene

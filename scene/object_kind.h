@@ -58,5 +58,8 @@ using ExtensionFactory = std::unique_ptr<ObjectExtension> (*)();
 void RegisterKind(ObjectKind kind, ExtensionFactory factory);
 // A new extension of the kind `code`; null for an unknown or unavailable kind.
 std::unique_ptr<ObjectExtension> CreateExtension(int32_t code);
+// The extension a stored kind code loads into: the kind's own when it can be created, an
+// OpaqueExtension keeping the code otherwise; null for 0 (no kind).
+std::unique_ptr<ObjectExtension> ExtensionForRecord(int32_t code);
 
 }  // namespace orv::scene

@@ -4,7 +4,6 @@
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
 #include "scene/record_bytes.h"
-#include "scene/scene_context.h"
 
 namespace orv::scene {
 namespace {
@@ -22,12 +21,6 @@ constexpr int32_t kFirstWrapId = 100;
 constexpr int32_t kLastWrapId = kFirstWrapId + 10 * 19 + 3;
 constexpr int32_t kFirstOldWrapId = 20;
 constexpr int32_t kLastOldWrapId = 27;
-
-// Placeholder until the records take the wrap record as a parameter.
-std::vector<uint8_t>& PendingWrap() {
-    static std::vector<uint8_t> wrap;
-    return wrap;
-}
 
 bool IsBindingBlock(int32_t id) {
     return id == kColorsId || (id >= kFirstWrapId && id <= kLastWrapId && (id - kFirstWrapId) % 10 < 4);
@@ -58,6 +51,11 @@ std::optional<Header> ReadHeader(const persist::BlockStore& store, bool& old) {
     return std::nullopt;
 }
 
+bool IsRenderOrder(int32_t code) {
+    return code == int32_t(RenderOrder::Middle) || code == int32_t(RenderOrder::First) ||
+           code == int32_t(RenderOrder::Last);
+}
+
 std::vector<uint8_t> SourcePathBlock(const std::string& path) {
     // Paths that do not fit the stored field are written whole with their NUL.
     std::vector<uint8_t> block(std::max(kSourcePathSize, path.size() + 1), 0);
@@ -72,7 +70,7 @@ std::string FramesMessage(const std::string& path, int32_t count) {
 
 }  // namespace
 
-std::vector<uint8_t> SaveFrameRecord(const Frame& frame) {
+std::vector<uint8_t> SaveFrameRecord(const Frame& frame, const RecordContext& context) {
     persist::BlockStore store;
     std::vector<uint8_t> header(kFrameHeaderSize, 0);
     StoreFixedString(header.data(), kFrameNameSize, frame.frameName());
@@ -83,7 +81,7 @@ std::vector<uint8_t> SaveFrameRecord(const Frame& frame) {
     StoreI32(&header[520], frame.isRoot() ? frame.renderOrderCode() : 0);
     StoreI32(&header[524], frame.extension() ? int32_t(frame.extension()->kind()) : 0);
     store.Put(kHeaderId, header);
-    persist::PutIfPresent(kDefaultWrapId, store, PendingWrap());
+    persist::PutIfPresent(kDefaultWrapId, store, context.defaultWrap);
     if (frame.extension() && frame.isRoot()) {
         persist::PutIfPresent(kSettingsId, store, frame.extension()->SaveSettings());
     }
@@ -96,7 +94,7 @@ std::vector<uint8_t> SaveFrameRecord(const Frame& frame) {
     return store.Serialize();
 }
 
-bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes) {
+bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes, RecordContext& context) {
     persist::BlockStore store;
     if (store.Deserialize(bytes) != persist::LoadError::None) return false;
 
@@ -104,10 +102,10 @@ bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes) {
     const std::optional<Header> header = ReadHeader(store, old);
     if (header) {
         frame.SetFrameName(header->name);
-        if (frame.isRoot()) frame.SetRenderOrder(header->renderOrder);
+        if (frame.isRoot()) frame.SetRenderOrder(IsRenderOrder(header->renderOrder) ? header->renderOrder : 0);
     }
     if (auto wrap = store.Get(kDefaultWrapId); wrap && !wrap->empty()) {
-        PendingWrap().assign(wrap->begin(), wrap->end());
+        context.defaultWrap.assign(wrap->begin(), wrap->end());
     }
     if (auto transform = store.Get(kTransformId)) frame.LoadTransformRecord(*transform);
 
@@ -134,12 +132,13 @@ bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes) {
         frame.DropBinding();
     }
 
-    // Only a root carries an extension. One of the same kind stays and takes the settings.
+    // Only a root carries an extension. One of the same kind stays and takes the settings; a kind
+    // that cannot be made here is kept with its code and settings bytes.
     if (header && frame.isRoot()) {
         ObjectExtension* current = frame.extension();
         if (!current || int32_t(current->kind()) != header->kind) {
             if (current) current->Destroy();
-            frame.SetExtension(CreateExtension(header->kind));
+            frame.SetExtension(ExtensionForRecord(header->kind));
         }
         if (auto settings = store.Get(kSettingsId); settings && frame.extension()) {
             frame.extension()->LoadSettings(*settings);
@@ -148,7 +147,7 @@ bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes) {
     return true;
 }
 
-std::vector<uint8_t> SaveObjectRecord(const Frame& root) {
+std::vector<uint8_t> SaveObjectRecord(const Frame& root, const RecordContext& context) {
     persist::BlockStore store;
     const std::vector<uint8_t>& kept = root.keptRecord();
     persist::BlockStore keptStore;
@@ -158,21 +157,21 @@ std::vector<uint8_t> SaveObjectRecord(const Frame& root) {
         bool rootWritten = false;
         for (const auto& block : keptStore.Blocks()) {
             if (block.id == root.frameId() && !rootWritten) {
-                store.Put(block.id, SaveFrameRecord(root));
+                store.Put(block.id, SaveFrameRecord(root, context));
                 rootWritten = true;
             } else if (!store.Get(block.id)) {
                 store.Put(block.id, block.bytes);
             }
         }
-        if (!rootWritten) store.Put(root.frameId(), SaveFrameRecord(root));
+        if (!rootWritten) store.Put(root.frameId(), SaveFrameRecord(root, context));
         return store.Serialize();
     }
-    root.ForEach([&](const Frame& f) { store.Put(f.frameId(), SaveFrameRecord(f)); });
+    root.ForEach([&](const Frame& f) { store.Put(f.frameId(), SaveFrameRecord(f, context)); });
     store.Put(kSourcePathId, SourcePathBlock(root.sourcePath()));
     return store.Serialize();
 }
 
-Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshLoader& loader) {
+Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshLoader& loader, RecordContext& context) {
     persist::BlockStore store;
     if (const persist::LoadError e = store.Deserialize(bytes); e != persist::LoadError::None) {
         return Error{"The object record is damaged (" + std::string(persist::Describe(e)) + "); the object was left empty."};
@@ -195,14 +194,18 @@ Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshL
     root.NumberFrames();
     root.ComputeBounds();
     root.ForEach([&](Frame& f) {
-        if (auto block = store.Get(f.frameId())) LoadFrameRecord(f, *block);
+        if (auto block = store.Get(f.frameId())) LoadFrameRecord(f, *block, context);
     });
     return status;
 }
 
-std::unique_ptr<Frame> CloneObject(const Frame& root, const MeshLoader& loader, Status* status) {
+std::unique_ptr<Frame> CloneObject(const Frame& root, const MeshLoader& loader, const RecordContext& context,
+                                   Status* status) {
     auto copy = std::make_unique<Frame>();
-    Status loaded = LoadObjectRecord(*copy, SaveObjectRecord(root), loader);
+    copy->SetSceneForTree(root.sharedScene());
+    // The copy's records carry the same default wrap, so the scene's stays as it is.
+    RecordContext loadedContext = context;
+    Status loaded = LoadObjectRecord(*copy, SaveObjectRecord(root, context), loader, loadedContext);
     copy->InvalidateDeviceObjects();
     copy->RestoreDeviceObjects();
     if (status) *status = std::move(loaded);

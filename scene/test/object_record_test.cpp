@@ -1,6 +1,10 @@
 // scene/test/object_record_test.cpp
 #include "scene/object_record.h"
 
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include <gmock/gmock.h>
@@ -59,8 +63,6 @@ class ObjectRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         anim::RecordMode = false;
-        anim::AnimationTime = 0;
-        anim::FrameDelta = 0;
     }
     // An object loaded from `path` as the scene adds one.
     std::unique_ptr<Frame> Load(const std::string& path, const MeshLoader& loader) {
@@ -69,19 +71,18 @@ protected:
         block.resize(std::max(kSourcePathSize, path.size() + 1), 0);
         record.Put(kSourcePathId, block);
         auto root = std::make_unique<Frame>();
-        last_ = LoadObjectRecord(*root, record.Serialize(), loader);
+        last_ = LoadObjectRecord(*root, record.Serialize(), loader, records_);
         return root;
     }
 
-    SceneContext scene_;
-    CurrentSceneGuard current_{scene_};
     MeshLoader loader_ = LoaderOf({{"media/tree.x", kTree}});
+    RecordContext records_;
     Status last_;
 };
 
 TEST_F(ObjectRecordTest, AHierarchySavesLoadsAndSavesTheSameBytes) {
-    scene_.defaultWrapRecord = {1, 2, 3, 4};
     auto root = Load("media/tree.x", loader_);
+    records_.defaultWrap = {1, 2, 3, 4};
     ASSERT_TRUE(last_.ok());
     EXPECT_THAT(FrameNames(*root), ElementsAre("tree.x", "Leg", "Arm", "Hand", "Finger"));
     root->SetRenderOrder(int32_t(RenderOrder::Last));
@@ -99,17 +100,15 @@ TEST_F(ObjectRecordTest, AHierarchySavesLoadsAndSavesTheSameBytes) {
     hand.upTrack().SetKey(3, Vec4(0, 1, 0, 0));
     hand.Binding().slot = 5;
     arm.SetFrameName("Renamed arm");
-    anim::AnimationTime = 1;
-    anim::FrameDelta = 0.25;
-    root->UpdateCombinedMatrices(0, Matrix::Identity(), true);
-    const std::vector<uint8_t> saved = SaveObjectRecord(*root);
+    root->UpdateCombinedMatrices({0, {1.0, 0.25}}, Matrix::Identity(), true);
+    const std::vector<uint8_t> saved = SaveObjectRecord(*root, records_);
 
-    scene_.defaultWrapRecord.clear();
+    RecordContext loadedRecords;
     Frame loaded;
-    ASSERT_TRUE(LoadObjectRecord(loaded, saved, loader_).ok());
-    EXPECT_EQ(SaveObjectRecord(loaded), saved);
+    ASSERT_TRUE(LoadObjectRecord(loaded, saved, loader_, loadedRecords).ok());
+    EXPECT_EQ(SaveObjectRecord(loaded, loadedRecords), saved);
     EXPECT_THAT(FrameNames(loaded), ElementsAre("tree.x", "Leg", "Renamed arm", "Hand", "Finger"));
-    EXPECT_THAT(scene_.defaultWrapRecord, ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(loadedRecords.defaultWrap, ElementsAre(1, 2, 3, 4));
     EXPECT_EQ(loaded.renderOrder(), RenderOrder::Last);
     EXPECT_TRUE(loaded.objectSpinning());
     ExpectNear(loaded.direction(), {std::sin(0.25f), 0, std::cos(0.25f)});
@@ -132,11 +131,11 @@ TEST_F(ObjectRecordTest, AMissingModelKeepsItsRecordAndWritesItBack) {
     hand.SetPosition(4, 5, 6);
     root->SetObjectSpin(0, 2, 0);
     root->SetExtension(MakePlaneMirror());
-    const std::vector<uint8_t> saved = SaveObjectRecord(*root);
+    const std::vector<uint8_t> saved = SaveObjectRecord(*root, records_);
 
     const MeshLoader offline = LoaderOf({});
     Frame missing;
-    const Status status = LoadObjectRecord(missing, saved, offline);
+    const Status status = LoadObjectRecord(missing, saved, offline, records_);
     ASSERT_FALSE(status.ok());
     EXPECT_THAT(status.error().message, HasSubstr("media/tree.x"));
     EXPECT_EQ(missing.mesh(), nullptr);
@@ -144,20 +143,20 @@ TEST_F(ObjectRecordTest, AMissingModelKeepsItsRecordAndWritesItBack) {
     EXPECT_EQ(missing.sourcePath(), "media/tree.x");
     EXPECT_TRUE(missing.objectSpinning());
     ASSERT_NE(missing.extension(), nullptr);
-    EXPECT_EQ(SaveObjectRecord(missing), saved);
+    EXPECT_EQ(SaveObjectRecord(missing, records_), saved);
 
     // Edits of the root are saved; the frames of the missing model come back unchanged.
     missing.SetPosition(7, 7, 7);
     Status cloned;
-    auto clone = CloneObject(missing, offline, &cloned);
+    auto clone = CloneObject(missing, offline, records_, &cloned);
     EXPECT_FALSE(cloned.ok());
     ExpectNear(clone->position(), {7, 7, 7});
     ASSERT_NE(clone->extension(), nullptr);
-    EXPECT_EQ(SaveObjectRecord(*clone), SaveObjectRecord(missing));
+    EXPECT_EQ(SaveObjectRecord(*clone, records_), SaveObjectRecord(missing, records_));
 
     // Once the file is back, everything is there.
     Frame back;
-    ASSERT_TRUE(LoadObjectRecord(back, SaveObjectRecord(*clone), loader_).ok());
+    ASSERT_TRUE(LoadObjectRecord(back, SaveObjectRecord(*clone, records_), loader_, records_).ok());
     ExpectNear(back.position(), {7, 7, 7});
     ExpectNear(back.child()->next()->child()->position(), {4, 5, 6});
 }
@@ -168,7 +167,7 @@ TEST_F(ObjectRecordTest, LongPathsAreKeptWhole) {
     ASSERT_TRUE(last_.ok());
     EXPECT_EQ(root->sourcePath(), path);
     Frame again;
-    ASSERT_TRUE(LoadObjectRecord(again, SaveObjectRecord(*root), LoaderOf({{path, kTree}})).ok());
+    ASSERT_TRUE(LoadObjectRecord(again, SaveObjectRecord(*root, records_), LoaderOf({{path, kTree}}), records_).ok());
     EXPECT_EQ(again.sourcePath(), path);
     EXPECT_EQ(again.CountFrames(), 5);
 }
@@ -217,7 +216,8 @@ TEST_F(ObjectRecordTest, FrameRecordsOfEveryLayoutAndKind) {
         SCOPED_TRACE("older header with its stage records");
         Frame root;
         ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(0, Header("Old", 1, 7, 2, 102, true),
-                                                     {{21, {5}}, {26, {6}}})));
+                                                     {{21, {5}}, {26, {6}}}),
+                                    records_));
         EXPECT_EQ(root.frameName(), "Old");
         EXPECT_EQ(root.materialBinding()->use, 1);
         EXPECT_EQ(root.materialBinding()->slot, 7);
@@ -232,24 +232,77 @@ TEST_F(ObjectRecordTest, FrameRecordsOfEveryLayoutAndKind) {
         persist::BlockStore store;
         store.Put(0, Header("Old", 1, 7, 2, 0, true));
         store.Put(1, Header("New", 0, 0, 1, 0, false));
-        ASSERT_TRUE(LoadFrameRecord(root, store.Serialize()));
+        ASSERT_TRUE(LoadFrameRecord(root, store.Serialize(), records_));
         EXPECT_EQ(root.frameName(), "New");
         EXPECT_EQ(root.materialBinding(), nullptr);
         EXPECT_EQ(root.renderOrder(), RenderOrder::First);
-    }
-    for (int32_t kind : {111, 103, -5, 99999}) {
-        SCOPED_TRACE("kind without an extension: " + std::to_string(kind));
-        Frame root;
-        ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Plain", 0, 0, 0, kind, false))));
-        EXPECT_EQ(root.extension(), nullptr);
     }
     {
         SCOPED_TRACE("a child keeps render order 0 and gets no extension");
         Frame root;
         Frame& child = root.InsertChild(std::make_unique<Frame>());
-        ASSERT_TRUE(LoadFrameRecord(child, FrameRecord(1, Header("Child", 0, 0, 2, 102, false))));
+        ASSERT_TRUE(LoadFrameRecord(child, FrameRecord(1, Header("Child", 0, 0, 2, 102, false)), records_));
         EXPECT_EQ(child.renderOrder(), RenderOrder::Middle);
         EXPECT_EQ(child.extension(), nullptr);
+    }
+}
+
+// The header field at `offset` of the frame record `bytes`.
+int32_t SavedHeaderField(std::span<const uint8_t> bytes, size_t offset) {
+    persist::BlockStore store;
+    EXPECT_EQ(store.Deserialize(bytes), persist::LoadError::None);
+    const auto header = store.Get(1);
+    return header && header->size() >= kFrameHeaderSize ? platform::LoadI32(header->data() + offset) : -12345;
+}
+
+TEST_F(ObjectRecordTest, RenderOrdersOutsideTheirRangeLoadAsMiddle) {
+    struct Case { int32_t stored; RenderOrder loaded; };
+    const Case cases[] = {
+        {-1, RenderOrder::Middle}, {0, RenderOrder::Middle}, {1, RenderOrder::First},
+        {2, RenderOrder::Last},    {3, RenderOrder::Middle}, {INT_MIN, RenderOrder::Middle},
+    };
+    for (const auto& c : cases) {
+        for (bool old : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.stored) + (old ? " in the older header" : ""));
+            Frame root;
+            root.SetRenderOrder(int32_t(RenderOrder::First));
+            ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(old ? 0 : 1, Header("Ordered", 0, 0, c.stored, 0, old)),
+                                        records_));
+            EXPECT_EQ(root.renderOrderCode(), int32_t(c.loaded));
+            EXPECT_EQ(SavedHeaderField(SaveFrameRecord(root, records_), 520), int32_t(c.loaded));
+        }
+    }
+}
+
+TEST_F(ObjectRecordTest, KindsThatCannotBeMadeKeepTheirCodeAndSettings) {
+    const std::vector<uint8_t> settings = {1, 2, 3, 4, 5};
+    // 103 and 104 have display names, 111 is no kind at all, the others lie outside the table.
+    for (int32_t kind : {103, 104, 110, 111, -5, 99999}) {
+        SCOPED_TRACE(kind);
+        Frame root;
+        ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Kept", 0, 0, 0, kind, false), {{9, settings}}),
+                                    records_));
+        ASSERT_NE(root.extension(), nullptr);
+        EXPECT_EQ(int32_t(root.extension()->kind()), kind);
+        EXPECT_EQ(root.frameName(), "Kept");
+        const std::vector<uint8_t> before = SaveFrameRecord(root, records_);
+        EXPECT_EQ(SavedHeaderField(before, 524), kind);
+        persist::BlockStore store;
+        ASSERT_EQ(store.Deserialize(before), persist::LoadError::None);
+        ASSERT_TRUE(store.Get(9));
+        EXPECT_EQ(std::vector<uint8_t>(store.Get(9)->begin(), store.Get(9)->end()), settings);
+
+        // Settings of any size are taken, so an edit is undone by loading the earlier record.
+        ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Kept", 0, 0, 0, kind, false),
+                                                     {{9, std::vector<uint8_t>(300, 7)}}),
+                                    records_));
+        EXPECT_EQ(root.extension()->SaveSettings(), std::vector<uint8_t>(300, 7));
+        ASSERT_TRUE(LoadFrameRecord(root, before, records_));
+        EXPECT_EQ(SaveFrameRecord(root, records_), before);
+
+        // A record of no kind drops it.
+        ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Plain", 0, 0, 0, 0, false)), records_));
+        EXPECT_EQ(root.extension(), nullptr);
     }
 }
 
@@ -258,17 +311,25 @@ TEST_F(ObjectRecordTest, LoadingARecordOverAFrameRestoresIt) {
     root.SetExtension(MakePlaneMirror());
     const ObjectExtension* mirror = root.extension();
     root.SetPosition(1, 2, 3);
-    const std::vector<uint8_t> before = SaveFrameRecord(root);
+    const std::vector<uint8_t> before = SaveFrameRecord(root, records_);
 
     root.SetPosition(4, 5, 6);
     root.Binding().slot = 3;
     root.Binding().records.Put(100, std::vector<uint8_t>{1});
     root.SetRenderOrder(2);
     root.SetFrameName("edited");
-    ASSERT_TRUE(LoadFrameRecord(root, before));
-    EXPECT_EQ(SaveFrameRecord(root), before);
+    ASSERT_TRUE(LoadFrameRecord(root, before, records_));
+    EXPECT_EQ(SaveFrameRecord(root, records_), before);
     EXPECT_EQ(root.materialBinding(), nullptr);
     EXPECT_EQ(root.extension(), mirror);  // the same kind stays
+
+    // The default wrap comes back through the context: a record without one leaves it.
+    const std::vector<uint8_t> wrapped = SaveFrameRecord(root, RecordContext{{5, 6}});
+    RecordContext context{{1}};
+    ASSERT_TRUE(LoadFrameRecord(root, before, context));
+    EXPECT_THAT(context.defaultWrap, ElementsAre(1));
+    ASSERT_TRUE(LoadFrameRecord(root, wrapped, context));
+    EXPECT_THAT(context.defaultWrap, ElementsAre(5, 6));
 }
 
 TEST(ObjectKinds, TheTableNamesEveryKindAndNoOther) {
@@ -305,21 +366,23 @@ TEST_F(ObjectRecordTest, SettingsOfTheWrongSizeAreRefused) {
         SCOPED_TRACE(size);
         Frame root;
         ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Flare", 0, 0, 0, 104, false),
-                                                     {{9, std::vector<uint8_t>(size, 0xab)}})));
+                                                     {{9, std::vector<uint8_t>(size, 0xab)}}),
+                                    records_));
         ASSERT_NE(root.extension(), nullptr);
         EXPECT_EQ(static_cast<SizedSettings*>(root.extension())->settings, std::vector<uint8_t>(24, 0));
     }
     Frame root;
     ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Flare", 0, 0, 0, 104, false),
-                                                 {{9, std::vector<uint8_t>(24, 0xab)}})));
+                                                 {{9, std::vector<uint8_t>(24, 0xab)}}),
+                                records_));
     EXPECT_EQ(static_cast<SizedSettings*>(root.extension())->settings, std::vector<uint8_t>(24, 0xab));
-    EXPECT_EQ(SaveObjectRecord(root), SaveObjectRecord(*CloneObject(root, loader_)));
+    EXPECT_EQ(SaveObjectRecord(root, records_), SaveObjectRecord(*CloneObject(root, loader_, records_), records_));
     RegisterKind(ObjectKind::LensFlare, nullptr);
 }
 
 TEST_F(ObjectRecordTest, DamagedRecordsLoadWithoutHarm) {
     auto root = Load("media/tree.x", loader_);
-    const std::vector<uint8_t> good = SaveObjectRecord(*root);
+    const std::vector<uint8_t> good = SaveObjectRecord(*root, records_);
     persist::BlockStore damagedFrames;
     damagedFrames.Put(0, std::vector<uint8_t>{1, 2, 3});
     damagedFrames.Put(1000, std::vector<uint8_t>{'m', 'e', 'd', 'i', 'a', '/', 't', 'r', 'e', 'e', '.', 'x'});
@@ -334,10 +397,45 @@ TEST_F(ObjectRecordTest, DamagedRecordsLoadWithoutHarm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Frame loaded;
-        EXPECT_EQ(LoadObjectRecord(loaded, c.bytes, loader_).ok(), c.ok);
+        EXPECT_EQ(LoadObjectRecord(loaded, c.bytes, loader_, records_).ok(), c.ok);
         EXPECT_EQ(loaded.frameName().empty(), false);
-        loaded.UpdateCombinedMatrices(0, Matrix::Identity(), true);
+        loaded.UpdateCombinedMatrices({}, Matrix::Identity(), true);
         for (int r = 0; r < 4; ++r) EXPECT_TRUE(IsFinite(loaded.combined().Row(r)));
+    }
+}
+
+// The fuzz target's models: a file name starting with 'x' is the tree, any other is missing.
+Status LoadSeedModel(Frame& root, const std::string& path) {
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    if (name.empty() || name[0] != 'x') return Error{"\"" + path + "\" was not found."};
+    return LoaderOf({{path, kTree}})(root, path);
+}
+
+TEST_F(ObjectRecordTest, EverySeedOfTheObjectCorpusSavesStably) {
+    std::map<std::string, std::vector<uint8_t>> seeds;
+    const auto folder = std::filesystem::path(ORV_TEST_DATA_DIR) / ".." / "fuzz" / "corpus" / "scene_object";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        seeds[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    ASSERT_GE(seeds.size(), 10u);
+    std::map<std::string, std::vector<uint8_t>> firstSaves;
+    for (const auto& [name, bytes] : seeds) {
+        SCOPED_TRACE(name);
+        RecordContext first, second;
+        Frame root, again;
+        (void)LoadObjectRecord(root, bytes, LoadSeedModel, first);
+        const std::vector<uint8_t> saved = SaveObjectRecord(root, first);
+        (void)LoadObjectRecord(again, saved, LoadSeedModel, second);
+        EXPECT_EQ(SaveObjectRecord(again, second), saved);
+        EXPECT_EQ(second.defaultWrap, first.defaultWrap);
+        firstSaves[name] = saved;
+    }
+    // Records in the form this program writes come back byte for byte, whatever their kind.
+    for (const char* name : {"unknown-kind", "kind-without-factory", "plane-mirror", "missing-model"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(seeds.count(name));
+        EXPECT_EQ(firstSaves[name], seeds[name]);
     }
 }
 
