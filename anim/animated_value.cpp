@@ -77,7 +77,7 @@ AnimatedValue::AnimatedValue(const AnimatedValue& other)
       pastEnd_(other.pastEnd_), changed_(other.changed_), defined_(other.defined_), kind_(other.kind_),
       p0_(other.p0_), p1_(other.p1_), p2_(other.p2_), p3_(other.p3_), value_(other.value_),
       store_(other.store_ ? std::make_unique<KeyTrack>(*other.store_) : nullptr), shown_(other.shown_),
-      recordSize_(other.recordSize_), linked_(other.linked_) {}
+      recordSize_(other.recordSize_) {}
 
 AnimatedValue& AnimatedValue::operator=(const AnimatedValue& other) {
     if (this != &other) *this = AnimatedValue(other);
@@ -208,26 +208,26 @@ void AnimatedValue::KeysChanged() {
 }
 
 template <class Edit>
-void AnimatedValue::EditBoth(Edit edit) {
-    for (AnimatedValue* v : {this, linked_ == this ? nullptr : linked_}) {
+void AnimatedValue::EditBoth(AnimatedValue* linked, Edit edit) {
+    for (AnimatedValue* v : {this, linked == this ? nullptr : linked}) {
         if (!v || !v->store_) continue;
         edit(*v->store_);
         v->KeysChanged();
     }
 }
 
-void AnimatedValue::ClearSelected(double a, double b) {
+void AnimatedValue::ClearSelected(double a, double b, AnimatedValue* linked) {
     if (const std::optional<KeyRange> range = RangeOfKeys(a, b))
-        EditBoth([&](KeyTrack& track) { track.ClearRange(*range); });
+        EditBoth(linked, [&](KeyTrack& track) { track.ClearRange(*range); });
 }
 
-void AnimatedValue::DeleteKeys(double a, double b) {
+void AnimatedValue::DeleteKeys(double a, double b, AnimatedValue* linked) {
     if (const std::optional<KeyRange> range = RangeOfKeys(a, b))
-        EditBoth([&](KeyTrack& track) { track.DeleteRange(*range); });
+        EditBoth(linked, [&](KeyTrack& track) { track.DeleteRange(*range); });
 }
 
-void AnimatedValue::ClearAllKeys() {
-    EditBoth([](KeyTrack& track) { track.ClearRange({0, kMaxKey}); });
+void AnimatedValue::ClearAllKeys(AnimatedValue* linked) {
+    EditBoth(linked, [](KeyTrack& track) { track.ClearRange({0, kMaxKey}); });
 }
 
 bool AnimatedValue::Transfer(int32_t destination, KeyRange range, AnimatedValue* from, bool move) {
@@ -241,25 +241,25 @@ bool AnimatedValue::Transfer(int32_t destination, KeyRange range, AnimatedValue*
     return true;
 }
 
-bool AnimatedValue::InsertKeys(double destination, double b, double c, const AnimatedValue& source) {
+bool AnimatedValue::InsertKeys(double destination, double b, double c, const AnimatedValue& source,
+                               AnimatedValue* linked, const AnimatedValue* sourceLinked) {
     const std::optional<KeyRange> range = RangeOfKeys(b, c);
     const std::optional<int32_t> at = KeyOf(destination);
     if (!SameShape(source) || !range || !at) return false;
-    // A copy leaves its source alone.
-    auto* from = const_cast<AnimatedValue*>(&source);
-    AnimatedValue* fromLinked = from == this ? linked_ : from->linked_;
-    bool done = Transfer(*at, *range, from, false);
-    if (linked_ && linked_ != this) done = linked_->Transfer(*at, *range, fromLinked, false) || done;
+    // A copy leaves its sources alone.
+    bool done = Transfer(*at, *range, const_cast<AnimatedValue*>(&source), false);
+    if (linked && linked != this)
+        done = linked->Transfer(*at, *range, const_cast<AnimatedValue*>(sourceLinked), false) || done;
     return done;
 }
 
-bool AnimatedValue::MoveKeys(double destination, double b, double c, AnimatedValue& source) {
+bool AnimatedValue::MoveKeys(double destination, double b, double c, AnimatedValue& source, AnimatedValue* linked,
+                             AnimatedValue* sourceLinked) {
     const std::optional<KeyRange> range = RangeOfKeys(b, c);
     const std::optional<int32_t> at = KeyOf(destination);
     if (!SameShape(source) || !range || !at) return false;
-    AnimatedValue* fromLinked = &source == this ? linked_ : source.linked_;
     bool done = Transfer(*at, *range, &source, true);
-    if (linked_ && linked_ != this) done = linked_->Transfer(*at, *range, fromLinked, true) || done;
+    if (linked && linked != this) done = linked->Transfer(*at, *range, sourceLinked, true) || done;
     return done;
 }
 

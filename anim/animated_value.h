@@ -69,12 +69,6 @@ public:
     // The highest key index ever written; deletions do not lower it.
     int32_t maxKey() const { return maxKey_; }
 
-    // A second value that the range edits treat together with this one (up with direction).
-    // The link is a plain pointer that copies keep: the owner of both keeps it valid and links
-    // its own copies again.
-    void SetLinked(AnimatedValue* linked) { linked_ = linked; }
-    AnimatedValue* linked() const { return linked_; }
-
     // Writes a key of kind 0, parameter 0 whose payload is the first components of `v` (3, 2 or
     // 4 of them by kind). Negative keys are ignored. Not for step values.
     void SetKey(int32_t key, const glm::vec4& v);
@@ -103,16 +97,21 @@ public:
     // Makes the next Evaluate search its neighbours again, even at the same position.
     void ForgetEvaluation();
 
-    // Range edits of the timeline, on this value's keys and on the linked value's. They do
-    // nothing to a value without keys. See RangeOfKeys for how the reals become key ranges.
-    void ClearSelected(double a, double b);
-    void DeleteKeys(double a, double b);
-    // Copy (or move) the keys of `source` in b..c to `destination`. Both values must be of the
-    // same kind and record size; returns whether anything was done.
-    bool InsertKeys(double destination, double b, double c, const AnimatedValue& source);
-    bool MoveKeys(double destination, double b, double c, AnimatedValue& source);
+    // Range edits of the timeline, on this value's keys and on those of `linked`, a second value
+    // its owner edits together with it (up with direction; null for none). The owner names the
+    // link at each edit, so no value keeps a pointer to another. They do nothing to a value
+    // without keys. See RangeOfKeys for how the reals become key ranges.
+    void ClearSelected(double a, double b, AnimatedValue* linked = nullptr);
+    void DeleteKeys(double a, double b, AnimatedValue* linked = nullptr);
+    // Copy (or move) the keys of `source` in b..c to `destination`, and those of `sourceLinked`
+    // to `linked`. Both values must be of the same kind and record size; returns whether
+    // anything was done.
+    bool InsertKeys(double destination, double b, double c, const AnimatedValue& source,
+                    AnimatedValue* linked = nullptr, const AnimatedValue* sourceLinked = nullptr);
+    bool MoveKeys(double destination, double b, double c, AnimatedValue& source, AnimatedValue* linked = nullptr,
+                  AnimatedValue* sourceLinked = nullptr);
     // Removes every key, whatever its index ("Clear Row").
-    void ClearAllKeys();
+    void ClearAllKeys(AnimatedValue* linked = nullptr);
 
     // Plain block store: id 0 maxKey, id 10 the track when there is one.
     std::vector<uint8_t> Save() const;
@@ -139,10 +138,10 @@ private:
     void KeysChanged();
     // The payload of a record as a vector; zero where it has no component.
     glm::vec4 PayloadOf(std::span<const uint8_t> record) const;
-    // Applies `edit` to the track of this value and of the linked value; values without keys
-    // are left alone.
+    // Applies `edit` to the track of this value and of `linked`; values without keys are left
+    // alone.
     template <class Edit>
-    void EditBoth(Edit edit);
+    void EditBoth(AnimatedValue* linked, Edit edit);
     // Copies (or moves) `range` of `from` to `destination` of this value; `from` may be null (no
     // keys) or this value.
     bool Transfer(int32_t destination, KeyRange range, AnimatedValue* from, bool move);
@@ -166,7 +165,6 @@ private:
     std::unique_ptr<KeyTrack> store_;
     Neighbours shown_;
     uint32_t recordSize_;
-    AnimatedValue* linked_ = nullptr;
 };
 
 }  // namespace orv::anim

@@ -64,14 +64,12 @@ void AnimationClock::Prev(double keysPerSecond) {
     SeekTo(std::max(time - step, 0.0));
 }
 
-void AnimationClock::Advance() {
-    const double now = appTime ? *appTime : AnimationTime;
+double AnimationClock::Advance(double now) {
     if (lastAppTime < 0 || std::isnan(lastAppTime)) lastAppTime = now;
     double dt = now - lastAppTime;
     dt = dt > 0 ? std::min(dt, kMaxStep) : 0.0;  // NaN reads as no step
     if (stopAt >= 0 || stopAt == kScaledSpeed) dt *= speedFactor;
     if (!std::isfinite(dt)) dt = 0;
-    FrameDelta = dt;
 
     if (direction >= 1 && time <= end) time += dt;
     else if (direction < 0 && time > 0) time -= dt;
@@ -108,6 +106,7 @@ void AnimationClock::Advance() {
 
     lastAppTime = now;
     if (time < 0) time = 0;
+    return dt;
 }
 
 void AnimationClock::Fold(double x) {

@@ -5,13 +5,15 @@
 
 namespace orv::anim {
 
-// Seconds of animation time (application time x the current scene's speed), set by the frame
-// loop at the start of each frame. Clocks advance against it unless given another source.
-inline double AnimationTime = 0.0;
-
-// Seconds that the last clock advance added; everything that moves continuously (spins,
-// velocities, texture animations, particles) integrates over it.
-inline double FrameDelta = 0.0;
+// The time of the frame being drawn, passed down to everything that animates: the animation
+// time (application time x the scene's speed) and the seconds the scene clock's last advance
+// added, which spins, velocities, texture animations and particles integrate over. A scene drawn
+// again inside the same frame (a mirror, a scene shown as an object) is given the same value.
+struct FrameTime {
+    double animationTime = 0.0;
+    double delta = 0.0;
+    bool operator==(const FrameTime&) const = default;
+};
 
 // While set, every edit of an animatable value writes a key at the current time.
 inline bool RecordMode = false;
@@ -43,9 +45,8 @@ struct AnimationClock {
     static constexpr double kMinEnd = 0.1;
     static constexpr double kMaxEnd = 32000.0;
 
-    const double* appTime = &AnimationTime;  // the running time the clock follows
     double time = -1;         // current seconds; negative reads as 0 after the first advance
-    double lastAppTime = -1;  // *appTime at the previous advance; negative: none yet
+    double lastAppTime = -1;  // the running time at the previous advance; negative: none yet
     double end = kDefaultEnd; // length in seconds
     int32_t mode = int32_t(PlayMode::PingPong);
     int32_t direction = 0;    // 1 forward, -1 backward, 0 stopped
@@ -67,11 +68,11 @@ struct AnimationClock {
     void Next(double keysPerSecond);
     void Prev(double keysPerSecond);
 
-    // Once per frame: moves the time by the running time passed since the last advance (at most
-    // kMaxStep, times speedFactor while seeking) and sets FrameDelta. Loop wraps at the end,
-    // ping-pong turns at either end, once holds at the end; a seek stops exactly on its target
-    // and drops it.
-    void Advance();
+    // Once per frame: moves the time by the running time `now` has moved since the last advance
+    // (at most kMaxStep, times speedFactor while seeking) and returns that step, the frame's
+    // delta. Loop wraps at the end, ping-pong turns at either end, once holds at the end; a seek
+    // stops exactly on its target and drops it.
+    double Advance(double now);
 
     // Sets the time from `x` seconds of continuous play, which may exceed the end: once clamps,
     // loop wraps, ping-pong folds back on odd laps. Other modes, a NaN or infinite `x` or an

@@ -25,6 +25,7 @@ void Check(bool ok) {
 class EmptyScene : public OutputScene {
 public:
     explicit EmptyScene(std::span<Camera* const> cameras) : cameras_(cameras) {}
+    SceneContext& Context() override { return context_; }
     uint32_t BackgroundColor() const override { return 0x22000000; }
     void DrawForCamera(Camera& camera) override {
         (void)CameraOutputTexture(cameras_, kCameraTextureBase + camera.slotIndex());
@@ -32,13 +33,12 @@ public:
 
 private:
     std::span<Camera* const> cameras_;
+    SceneContext context_;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SceneContext context;
-    CurrentSceneGuard current(context);
     const std::span<const uint8_t> bytes(data, size);
 
     Camera camera(1);
@@ -66,11 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t active = 0;
     for (int frame = 0; frame < 3; ++frame) {
         const float t = float(frame) / 6.0f;
-        active = track.ActiveCameraAt(t, context.keysPerSecond, active, cameras);
+        active = track.ActiveCameraAt(t, scene.Context().keysPerSecond, active, cameras);
         Check(active >= 0 && active < kCameraSlots && cameras[active]);
-        main.Update(t);
-        camera.Update(t);
-        ApplyLights(device, lights, t, nullptr);
+        const anim::FrameTime time{frame / 60.0, 1 / 60.0};
+        main.Update(t, time);
+        camera.Update(t, time);
+        ApplyLights(device, lights, {t, time}, nullptr);
         (void)(frame == 0 ? camera.CreateOutput(device, scene) : camera.RenderOutput(device, scene));
         (void)CameraOutputTexture(cameras, kCameraTextureBase + 1);
     }

@@ -40,11 +40,11 @@ class NullPainter : public Painter {
 public:
     Matrix World() const override { return world_; }
     void SetWorld(const Matrix& m) override { world_ = m; }
-    MaterialPlan PlanMaterial(Frame& frame, float) override {
+    MaterialPlan PlanMaterial(Frame& frame, const DrawTime&) override {
         const int32_t slot = frame.materialBinding()->slot;
         return {slot > 0, (slot & 1) != 0, slot % 4};
     }
-    void DrawMesh(Frame&, float, bool) override {}
+    void DrawMesh(Frame&, const DrawTime&, bool) override {}
     std::unique_ptr<Mesh> CreateBoxMesh(std::string_view name, const Vec3&) override {
         return std::make_unique<Mesh>(name);
     }
@@ -56,31 +56,29 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SceneContext context;
-    const Matrix camera = Translation(0, 0, -10);
-    context.activeCamera = &camera;
-    CurrentSceneGuard current(context);
+    auto scene = std::make_shared<SceneContext>();
+    scene->activeCamera = Translation(0, 0, -10);
     const std::span<const uint8_t> bytes(data, size);
 
     Frame root;
+    root.SetScene(scene);
     RecordContext records;
     (void)LoadObjectRecord(root, bytes, LoadModel, records);
     const std::vector<uint8_t> saved = SaveObjectRecord(root, records);
     Frame again;
+    again.SetScene(scene);
     RecordContext againRecords;
     (void)LoadObjectRecord(again, saved, LoadModel, againRecords);
     Check(SaveObjectRecord(again, againRecords) == saved);
     Check(againRecords.defaultWrap == records.defaultWrap);
 
     NullPainter painter;
-    ObjectDrawer drawer(painter);
+    platform::ScriptedPrompter prompter;
+    ObjectDrawer drawer(painter, prompter);
     Frame* slots[] = {&root, &again};
     for (int frame = 1; frame <= 3; ++frame) {
-        anim::AnimationTime = frame / 60.0;
-        anim::FrameDelta = 1 / 60.0;
-        drawer.DrawObjects(slots, frame / 60.0f, 0, true, Matrix::Identity());
+        const DrawTime time{frame / 60.0f, {frame / 60.0, 1 / 60.0}};
+        drawer.DrawObjects(slots, *scene, time, 0, true, Matrix::Identity());
     }
-    anim::AnimationTime = 0;
-    anim::FrameDelta = 0;
     return 0;
 }

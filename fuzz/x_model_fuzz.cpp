@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             root.RestoreDeviceObjects();
             root.ForEachWithMesh([](orv::scene::Frame& frame) {
-                static_cast<orv::scene::ModelMesh*>(frame.mesh())->Draw(device, true, true);
+                static_cast<orv::scene::ModelMesh*>(frame.mesh())->Draw(device, {}, true, true);
             });
         }
         root.Destroy();

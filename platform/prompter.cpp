@@ -13,6 +13,10 @@ MessageAnswer DefaultAnswer(MessageButtons buttons) {
     }
 }
 
+MessageAnswer ShowEditorMessage(Prompter& prompter, std::string_view text, MessageIcon icon) {
+    return prompter.ShowMessage("Message", std::string(text) + "\r\n", icon, MessageButtons::Ok);
+}
+
 MessageAnswer LogPrompter::ShowMessage(std::string_view, std::string_view text, MessageIcon,
                                        MessageButtons buttons) {
     std::string line(text);

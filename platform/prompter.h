@@ -95,6 +95,10 @@ private:
     std::ostream& stream_;
 };
 
+// An editor message: a box captioned "Message" with an OK button, the text followed by "\r\n".
+MessageAnswer ShowEditorMessage(Prompter& prompter, std::string_view text,
+                                MessageIcon icon = MessageIcon::Information);
+
 // The answer a message box gives when nobody clicks: OK for a box with one button, No for
 // Yes/No, Cancel otherwise.
 MessageAnswer DefaultAnswer(MessageButtons buttons);

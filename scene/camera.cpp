@@ -62,7 +62,7 @@ Camera::Camera(int32_t slot) : slotIndex_(slot) {
 
 void Camera::RecordLens(anim::AnimatedValue& track, float value) {
     if (!anim::RecordMode || !lensKeys_) return;
-    const SceneContext& scene = CurrentScene();
+    const SceneContext& scene = this->scene();
     track.SetKey(anim::KeyIndexAt(scene.keysPerSecond, scene.time), glm::vec4(value, 0, 0, 0));
 }
 
@@ -84,8 +84,8 @@ void Camera::SetOutputSize(int32_t size) { outputSize_ = ValidOutputSize(size) ?
 
 void Camera::SetInterval(int32_t interval) { interval_ = std::clamp(interval, 0, kMaxInterval); }
 
-const Matrix& Camera::Update(float t) {
-    const double kt = double(t) * CurrentScene().keysPerSecond;
+const Matrix& Camera::Update(float t, const anim::FrameTime& frame) {
+    const double kt = double(t) * scene().keysPerSecond;
     if (t != lastLensTime_ && lensKeys_) {
         bool changed = false;
         // A keyed lens that would make the projection degenerate keeps the last good value.
@@ -94,7 +94,7 @@ const Matrix& Camera::Update(float t) {
             aspect_ = aspectTrack_.value().x, changed = true;
         if (changed) BuildProjection();
     }
-    const Matrix& local = ComputeLocalMatrix(t);
+    const Matrix& local = ComputeLocalMatrix(t, frame);
     view_ = Inverse(local);
     lastLensTime_ = t;
     orientation_ = local;
@@ -154,14 +154,11 @@ void Camera::DrawOutput(gfx::Device& device, OutputScene& scene) {
     device.SetTransform(gfx::TransformType::Projection, ToDevice(projection_));
     // Objects that follow or face the camera follow this one while it films; the scene's own
     // active camera is back in place afterwards.
-    SceneContext& context = CurrentScene();
-    const Matrix* active = context.activeCamera;
-    context.activeCamera = &local();
+    const ActiveCameraGuard filming(scene.Context(), local());
     const bool began = device.BeginScene();
     rendering_ = true;
     scene.DrawForCamera(*this);
     rendering_ = false;
-    context.activeCamera = active;
     if (began) device.EndScene();
 }
 

@@ -38,6 +38,8 @@ inline constexpr const char* kCameraGroup = "Camera";
 class OutputScene {
 public:
     virtual ~OutputScene() = default;
+    // The scene's context: the filming camera is its active camera while it draws.
+    virtual SceneContext& Context() = 0;
     // The clear colour of the output, packed as 0xAARRGGBB.
     virtual uint32_t BackgroundColor() const = 0;
     // Draws the scene's objects as `camera` sees them, with the view, projection and render
@@ -73,17 +75,17 @@ public:
     void SetDoubleBuffered(bool on) { doubleBuffered_ = on ? 1 : 0; }
     void SetDrawTexturedObjects(bool on) { drawTexturedObjects_ = on ? 1 : 0; }
 
-    // Evaluates the lens tracks (when lensKeys is set and t changed), composes `local` at `t` and
-    // derives `view` and `orientation`. Returns `local`.
-    const Matrix& Update(float t);
+    // Evaluates the lens tracks (when lensKeys is set and t changed), composes `local` at `t` in
+    // `frame` and derives `view` and `orientation`. Returns `local`.
+    const Matrix& Update(float t, const anim::FrameTime& frame);
 
     // Releases the outputs and, with render to texture on, creates them and renders once. A
     // texture or depth surface that cannot be created leaves the output missing (and returns
     // the error); nothing is rendered then.
     Status CreateOutput(gfx::Device& device, OutputScene& scene);
     // Switches buffers (double-buffered) and renders the scene into the current output,
-    // creating the output first when it is missing. While the scene draws, the current scene's
-    // active camera is this one; it, the device's transforms and the render target are restored
+    // creating the output first when it is missing. While the scene draws, the scene's active
+    // camera is this one; it, the device's transforms and the render target are restored
     // afterwards. Nothing renders while this camera is already rendering.
     Status RenderOutput(gfx::Device& device, OutputScene& scene);
     // Releases the output textures and depth surfaces (before a device reset).

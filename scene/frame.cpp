@@ -35,9 +35,15 @@ void Frame::SetFrameName(std::string_view name) { frameName_ = std::string(name.
 
 Frame& Frame::InsertChild(std::unique_ptr<Frame> frame) {
     frame->depth_ = depth_ + 1;
+    frame->SetSceneForTree(sharedScene());
     frame->next_ = std::move(child_);
     child_ = std::move(frame);
     return *child_;
+}
+
+void Frame::SetSceneForTree(const std::shared_ptr<const SceneContext>& scene) {
+    SetScene(scene);
+    if (child_) child_->ForEach([&](Frame& f) { f.SetScene(scene); });
 }
 
 int32_t Frame::CountFrames() const {
@@ -70,7 +76,7 @@ void Frame::NumberFrames() {
     meshCounter_ = 0;
     frameCounter_ = 0;
     ForEach([this](Frame& f) {
-        if (f.mesh_) f.mesh_->meshId = 1 + meshCounter_++;
+        if (f.mesh_) f.mesh_->SetMeshId(1 + meshCounter_++);
         f.frameId_ = frameCounter_++;
     });
 }
@@ -83,12 +89,12 @@ Vec3 Frame::ComputeBounds() {
     return size_;
 }
 
-void Frame::UpdateCombinedMatrices(float time, const Matrix& parent, bool recompute) {
-    const SceneContext& scene = CurrentScene();
+void Frame::UpdateCombinedMatrices(const DrawTime& time, const Matrix& parent, bool recompute) {
     for (Frame* f = this; f; f = f->next_.get()) {
-        if (recompute) f->ComputeLocalMatrix(time);
-        if (f->parentMode() != ParentMode::Parent && scene.activeCamera) {
-            f->SetCombined(f->local() * *scene.activeCamera);
+        if (recompute) f->ComputeLocalMatrix(time.scene, time.frame);
+        const std::optional<Matrix>& camera = f->scene().activeCamera;
+        if (f->parentMode() != ParentMode::Parent && camera) {
+            f->SetCombined(f->local() * *camera);
         } else {
             f->SetCombined(f->local() * parent);
         }
@@ -96,7 +102,7 @@ void Frame::UpdateCombinedMatrices(float time, const Matrix& parent, bool recomp
     }
 }
 
-void Frame::DrawHierarchy(ObjectDrawer& drawer, float time, int32_t visible, int32_t flag, bool transparentPass) {
+void Frame::DrawHierarchy(ObjectDrawer& drawer, const DrawTime& time, int32_t visible, int32_t flag, bool transparentPass) {
     // A deferred frame draws alone in the transparent pass: its siblings drew in the main pass.
     // Its children, and their siblings, draw with it.
     if (transparentPass) {
@@ -106,14 +112,10 @@ void Frame::DrawHierarchy(ObjectDrawer& drawer, float time, int32_t visible, int
     for (Frame* f = this; f; f = f->next_.get()) f->DrawOne(drawer, time, visible, flag, false);
 }
 
-void Frame::DrawOne(ObjectDrawer& drawer, float time, int32_t visible, int32_t flag, bool transparentPass) {
+void Frame::DrawOne(ObjectDrawer& drawer, const DrawTime& time, int32_t visible, int32_t flag, bool transparentPass) {
     Painter& painter = drawer.painter();
     painter.SetWorld(combined());
-    if (mesh_) {
-        mesh_->drawMatrix = combined();
-        mesh_->pickMatrix = combined();
-        if (transparentPass) mesh_->drawnLate = 1;
-    }
+    if (mesh_) mesh_->MarkDrawn(combined(), transparentPass);
     MaterialPlan plan;
     if (materialBinding_ && visible) plan = painter.PlanMaterial(*this, time);
     if (!plan.applies) {
@@ -138,7 +140,7 @@ void Frame::DrawOne(ObjectDrawer& drawer, float time, int32_t visible, int32_t f
     }
 }
 
-void Frame::DrawContents(ObjectDrawer& drawer, float time, int32_t row, int32_t visible, int32_t flag,
+void Frame::DrawContents(ObjectDrawer& drawer, const DrawTime& time, int32_t row, int32_t visible, int32_t flag,
                          bool ownMaterials, bool transparentPass) {
     if (extension_) extension_->Update(drawer, time, row, visible, flag);
     if (mesh_) drawer.painter().DrawMesh(*this, time, ownMaterials);

@@ -43,8 +43,11 @@ public:
     Frame* next() const { return next_.get(); }
     int32_t depth() const { return depth_; }
     bool isRoot() const { return depth_ == 0; }
-    // Inserts `frame` as the first child (depth = this depth + 1) and returns it.
+    // Inserts `frame` as the first child (depth = this depth + 1), in this frame's scene, and
+    // returns it.
     Frame& InsertChild(std::unique_ptr<Frame> frame);
+    // Puts this frame and every frame below it (not its siblings) in `scene`.
+    void SetSceneForTree(const std::shared_ptr<const SceneContext>& scene);
     // Number of frames in this frame's subtree (itself and its children, not its siblings).
     int32_t CountFrames() const;
 
@@ -66,15 +69,16 @@ public:
     const Bounds& bounds() const { return bounds_; }
     const Vec3& size() const { return size_; }
 
-    // Composes this frame's matrices (when `recompute`) and combines them with `parent`, or with
-    // the active camera's for a frame that follows the camera; then its children with its own
-    // combined matrix and its siblings with `parent`.
-    void UpdateCombinedMatrices(float time, const Matrix& parent, bool recompute);
+    // Composes this frame's matrices at `time` (when `recompute`) and combines them with
+    // `parent`, or with its scene's active camera for a frame that follows the camera; then its
+    // children with its own combined matrix and its siblings with `parent`.
+    void UpdateCombinedMatrices(const DrawTime& time, const Matrix& parent, bool recompute);
 
     // Draws this frame, its children and (outside the transparent pass) its siblings in one pass
     // of `drawer`. A frame whose material is translucent is deferred to the pass's transparency
     // queue outside the transparent pass; in the transparent pass it draws with its children.
-    void DrawHierarchy(ObjectDrawer& drawer, float time, int32_t visible, int32_t flag, bool transparentPass);
+    void DrawHierarchy(ObjectDrawer& drawer, const DrawTime& time, int32_t visible, int32_t flag,
+                       bool transparentPass);
 
     // Device resources: the mesh, children, siblings, then the extension on release; the
     // extension first on restore.
@@ -113,8 +117,8 @@ public:
 
 private:
     // One frame of DrawHierarchy: returns false when the frame was deferred.
-    void DrawOne(ObjectDrawer& drawer, float time, int32_t visible, int32_t flag, bool transparentPass);
-    void DrawContents(ObjectDrawer& drawer, float time, int32_t row, int32_t visible, int32_t flag,
+    void DrawOne(ObjectDrawer& drawer, const DrawTime& time, int32_t visible, int32_t flag, bool transparentPass);
+    void DrawContents(ObjectDrawer& drawer, const DrawTime& time, int32_t row, int32_t visible, int32_t flag,
                       bool ownMaterials, bool transparentPass);
 
     std::string frameName_;

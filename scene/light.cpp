@@ -63,7 +63,7 @@ void Light::SetType(gfx::LightType type) { d3dLight_.type = ValidType(type) ? ty
 
 bool Light::Record(anim::AnimatedValue& track, const Vec4& rgba) {
     if (!anim::RecordMode) return false;
-    const SceneContext& scene = CurrentScene();
+    const SceneContext& scene = this->scene();
     track.SetKey(anim::KeyIndexAt(scene.keysPerSecond, scene.time), rgba);
     return true;
 }
@@ -94,13 +94,13 @@ std::string Light::DisplayName() const {
     return name();
 }
 
-Matrix Light::Update(float t, const Matrix& world) {
+Matrix Light::Update(float t, const anim::FrameTime& frame, const Matrix& world) {
     if (t != lastColorTime_) {
-        const double kt = double(t) * CurrentScene().keysPerSecond;
+        const double kt = double(t) * scene().keysPerSecond;
         if (colorTrack_.Evaluate(kt)) diffuse_ = colorTrack_.value();
         if (specularTrack_.Evaluate(kt)) specular_ = specularTrack_.value();
     }
-    const Matrix& local = ComputeLocalMatrix(t);
+    const Matrix& local = ComputeLocalMatrix(t, frame);
     lastColorTime_ = t;
     const float gain = d3dLight_.type == gfx::LightType::Directional ? kDirectionalGain : 1.0f;
     d3dLight_.diffuse.r = diffuse_.r * gain;
@@ -189,7 +189,8 @@ bool Light::LoadRecord(std::span<const uint8_t> bytes) {
     return true;
 }
 
-void ApplyLights(gfx::Device& device, std::span<Light* const> lights, float time, const SymbolMeshes* symbols) {
+void ApplyLights(gfx::Device& device, std::span<Light* const> lights, const DrawTime& time,
+                 const SymbolMeshes* symbols) {
     for (uint32_t slot = 0; slot < uint32_t(kLightSlots); ++slot) {
         Light* light = slot < lights.size() ? lights[slot] : nullptr;
         if (!light) {
@@ -197,7 +198,7 @@ void ApplyLights(gfx::Device& device, std::span<Light* const> lights, float time
             continue;
         }
         const gfx::Matrix world = device.GetTransform(gfx::TransformType::World);
-        device.SetTransform(gfx::TransformType::World, ToDevice(light->Update(time, FromDevice(world))));
+        device.SetTransform(gfx::TransformType::World, ToDevice(light->Update(time.scene, time.frame, FromDevice(world))));
         if (light->enabled()) {
             device.SetLight(slot, light->d3dLight());
             device.LightEnable(slot, true);

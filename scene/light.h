@@ -37,7 +37,7 @@ public:
     void SetType(gfx::LightType type);
     void SetEnabled(bool on) { enabled_ = on ? 1 : 0; }
     // Colour edits: the edited colour and the device light's; while RecordMode is on, a key at
-    // the current scene time.
+    // its scene's time.
     void SetDiffuse(const Vec4& rgba);
     void SetSpecular(const Vec4& rgba);
     // The colour picker's entry: `which` 1 diffuse, 2 specular; other values do nothing.
@@ -48,7 +48,7 @@ public:
     // Evaluates the colour tracks (when t changed), composes `local` at `t` and fills the
     // device light: colours, position from `local` x `world`, direction. Returns the world
     // matrix for the device.
-    Matrix Update(float t, const Matrix& world);
+    Matrix Update(float t, const anim::FrameTime& frame, const Matrix& world);
 
     // Draws the symbol of the light's type at the device's world matrix, coloured by its
     // diffuse through the texture factor. Restores the stage and render states it changes.
@@ -89,6 +89,7 @@ private:
 // Sets the scene's lights on the device for one pass: each occupied slot is updated at `time`
 // and, when enabled, set and switched on at its slot index; other slots are switched off. With
 // `symbols` each light's symbol is drawn. The world matrix is restored after each slot.
-void ApplyLights(gfx::Device& device, std::span<Light* const> lights, float time, const SymbolMeshes* symbols);
+void ApplyLights(gfx::Device& device, std::span<Light* const> lights, const DrawTime& time,
+                 const SymbolMeshes* symbols);
 
 }  // namespace orv::scene

@@ -7,6 +7,13 @@
 
 #include "scene/math.h"
 
+namespace orv::anim {
+struct FrameTime;
+}
+namespace orv::gfx {
+class Device;
+}
+
 namespace orv::scene {
 
 // Extents of a mesh or of an object's meshes merged.
@@ -44,14 +51,35 @@ public:
     virtual void InvalidateDeviceObjects() {}
     // Releases the device objects and textures; the mesh is then empty.
     virtual void Release() {}
+    // Draws the mesh on `device` at the world transform set, its animated textures at `frame`;
+    // with `ownMaterials` its own materials and textures, else with whatever the caller set. A
+    // kind of mesh that has no device form draws nothing.
+    virtual void Render(gfx::Device& device, const anim::FrameTime& frame, bool ownMaterials) {
+        (void)device, (void)frame, (void)ownMaterials;
+    }
 
-    int32_t meshId = 0;    // 1-based number within its object
+    // The pass drew this mesh at `combined` (in the transparent pass when `late`).
+    void MarkDrawn(const Matrix& combined, bool late) {
+        drawMatrix_ = combined;
+        pickMatrix_ = combined;
+        if (late) drawnLate_ = 1;
+    }
+    void SetMeshId(int32_t id) { meshId_ = id; }
+
+    int32_t meshId() const { return meshId_; }    // 1-based number within its object
+    const Matrix& drawMatrix() const { return drawMatrix_; }  // the combined matrix at its last draw
+    const Matrix& pickMatrix() const { return pickMatrix_; }  // copy of drawMatrix for picking
+    bool drawnLate() const { return drawnLate_ != 0; }         // drawn in the transparent pass
+
     std::string meshName;
     Bounds meshBounds;
-    Matrix drawMatrix;     // the frame's combined matrix at its last draw
-    Matrix pickMatrix;     // copy of drawMatrix for picking
     int32_t visible = 1;
-    int32_t drawnLate = 0; // 1 while drawn in the transparent pass
+
+private:
+    int32_t meshId_ = 0;
+    Matrix drawMatrix_;
+    Matrix pickMatrix_;
+    int32_t drawnLate_ = 0;
 };
 
 }  // namespace orv::scene

@@ -113,7 +113,7 @@ void ModelMesh::Release() {
     loaded_ = false;
 }
 
-bool ModelMesh::Draw(gfx::Device& device, bool useMaterial, bool useTextures) {
+bool ModelMesh::Draw(gfx::Device& device, const anim::FrameTime& frame, bool useMaterial, bool useTextures) {
     if (!visible || !vertexBuffer_) return true;
     device.SetStreamSource(0, vertexBuffer_, systemMesh_.Stride());
     device.SetIndices(indexBuffer_, 0);
@@ -122,7 +122,7 @@ bool ModelMesh::Draw(gfx::Device& device, bool useMaterial, bool useTextures) {
         const mesh::AttributeRange range = systemMesh_.Subset(i);
         if (useMaterials && useMaterial) device.SetMaterial(materials[i]);
         if (useTextures) {
-            device.SetTexture(0, textureIds[i] > 0 ? textures_.Resolve(textureIds[i]) : nullptr);
+            device.SetTexture(0, textureIds[i] > 0 ? textures_.Resolve(textureIds[i], frame.animationTime, frame.delta) : nullptr);
             textures_.MarkUsed(textureIds[i]);
         }
         if (range.faceCount == 0) continue;

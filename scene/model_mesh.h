@@ -42,9 +42,12 @@ public:
     void Release() override;
 
     // Draws every subset with its material (when `useMaterial` and the mesh uses materials) and
-    // texture (when `useTextures`; a subset without one draws untextured). True when nothing
-    // was drawn.
-    bool Draw(gfx::Device& device, bool useMaterial, bool useTextures);
+    // texture at `frame` (when `useTextures`; a subset without one draws untextured). True when
+    // nothing was drawn.
+    bool Draw(gfx::Device& device, const anim::FrameTime& frame, bool useMaterial, bool useTextures);
+    void Render(gfx::Device& device, const anim::FrameTime& frame, bool ownMaterials) override {
+        Draw(device, frame, ownMaterials, true);
+    }
 
     int32_t useMaterials = 1;  // 0: subsets draw with whatever material is set
     int32_t vertexCount = 0, vertexCount2 = 0;

@@ -1,16 +1,14 @@
 // scene/object_drawer.cpp
 #include "scene/object_drawer.h"
 
-#include "anim/animation_clock.h"
-#include "scene/scene_context.h"
-
 namespace orv::scene {
 
-bool ObjectDrawer::DrawObjects(std::span<Frame* const> objects, float time, int32_t drawPass, bool animate,
-                               const Matrix& parent) {
+bool ObjectDrawer::DrawObjects(std::span<Frame* const> objects, const SceneContext& scene, const DrawTime& time,
+                               int32_t drawPass, bool animate, const Matrix& parent) {
     if (depth() >= kMaxDepth) return false;
     auto pass = std::make_unique<Pass>();
     pass->objects.assign(objects.begin(), objects.end());
+    pass->scene = &scene;
     pass->time = time;
     pass->drawPass = drawPass;
     pass->parent = parent;
@@ -34,7 +32,7 @@ bool ObjectDrawer::DrawAgain(int32_t drawPass) {
     const Pass& outer = *passes_.back();
     const std::vector<Frame*> objects = outer.objects;
     reflectionNext_ = true;
-    const bool drawn = DrawObjects(objects, outer.time, drawPass, true, outer.parent);
+    const bool drawn = DrawObjects(objects, *outer.scene, outer.time, drawPass, true, outer.parent);
     reflectionNext_ = false;
     return drawn;
 }
@@ -44,17 +42,13 @@ bool ObjectDrawer::Defer(const TransparencyEntry& entry) {
 }
 
 void ObjectDrawer::Run(Pass& pass, bool animate) {
-    // A nested pass integrates nothing: whatever moves has moved in this frame already, and the
-    // frame's delta stays as the outer pass found it.
-    const double frameDelta = anim::FrameDelta;
     for (Frame* root : pass.objects) {
         if (root) root->UpdateCombinedMatrices(pass.time, pass.parent, animate);
     }
     for (RenderOrder order : {RenderOrder::First, RenderOrder::Middle, RenderOrder::Last}) {
         for (Frame* root : pass.objects) {
-            if (!root) continue;
+            if (!root || root->renderOrder() != order) continue;
             painter_.RestoreDefaultState(pass.drawPass);
-            if (root->renderOrder() != order) continue;
             painter_.SetWorld(root->combined());
             root->DrawHierarchy(*this, pass.time, 1, 0, false);
         }
@@ -64,13 +58,16 @@ void ObjectDrawer::Run(Pass& pass, bool animate) {
     DrawTransparent(pass);
     painter_.RestoreDefaultState(pass.drawPass);
     painter_.SetWorld(pass.parent);
-    anim::FrameDelta = frameDelta;
 }
 
 void ObjectDrawer::DrawTransparent(Pass& pass) {
-    const Matrix* camera = CurrentScene().activeCamera;
-    if (camera && !pass.queue.empty()) {
-        pass.queue.SortFrom(camera->Translation());
+    if (!pass.queue.empty()) {
+        // Farthest first from the active camera; without one, in the order they were deferred.
+        if (const std::optional<Matrix>& camera = pass.scene->activeCamera) {
+            pass.queue.SortFrom(camera->Translation());
+        } else {
+            for (TransparencyEntry& e : pass.queue.entries()) e.distance = 0;
+        }
         painter_.BeginTransparentPass();
         for (TransparencyEntry& e : pass.queue.entries()) {
             if (e.distance > -1) e.frame->DrawHierarchy(*this, pass.time, e.visible, e.flag, true);

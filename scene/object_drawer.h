@@ -6,8 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "platform/prompter.h"
 #include "scene/frame.h"
 #include "scene/painter.h"
+#include "scene/scene_context.h"
 #include "scene/transparency_queue.h"
 
 namespace orv::scene {
@@ -18,22 +20,24 @@ namespace orv::scene {
 //
 // Passes nest: a mirror draws the scene again from inside a pass, a scene shown as an object
 // draws its own. Each pass has its own transparency queue, so a nested pass never loses what the
-// outer one deferred. Nesting stops at kMaxDepth passes, and at kMaxReflections reflections
-// inside one another (two facing mirrors would otherwise multiply their passes).
+// outer one deferred, and is given the frame's time, so nothing is saved and restored around it.
+// Nesting stops at kMaxDepth passes, and at kMaxReflections reflections inside one another (two
+// facing mirrors would otherwise multiply their passes).
 class ObjectDrawer {
 public:
     static constexpr int32_t kMaxDepth = 4;
     static constexpr int32_t kMaxReflections = 2;
 
-    explicit ObjectDrawer(Painter& painter) : painter_(painter) {}
+    // Messages of the objects drawn (a mirror that cannot build its mesh) go to `prompter`.
+    ObjectDrawer(Painter& painter, platform::Prompter& prompter) : painter_(painter), prompter_(prompter) {}
 
-    // One pass over `objects` (object slots; null entries are empty) at `time`. With `animate`
-    // the objects compose their local matrices (spins and velocity still move once per
+    // One pass over `objects` (object slots; null entries are empty) of `scene` at `time`. With
+    // `animate` the objects compose their local matrices (spins and velocity still move once per
     // animation time); `parent` is the matrix every root is combined with. `drawPass` is 0 for a
     // normal view, 1 for a mirror view. Returns false when the pass would nest too deep and
     // nothing was drawn.
-    bool DrawObjects(std::span<Frame* const> objects, float time, int32_t drawPass, bool animate,
-                     const Matrix& parent);
+    bool DrawObjects(std::span<Frame* const> objects, const SceneContext& scene, const DrawTime& time,
+                     int32_t drawPass, bool animate, const Matrix& parent);
 
     // Draws the objects of the pass under way again, as a `drawPass` view (the mirror's entry).
     // Returns false outside a pass or when it would nest too deep.
@@ -46,6 +50,7 @@ public:
     bool Defer(const TransparencyEntry& entry);
 
     Painter& painter() { return painter_; }
+    platform::Prompter& prompter() { return prompter_; }
     // Passes under way: 0 outside any, 1 in the outermost.
     int32_t depth() const { return int32_t(passes_.size()); }
     // `drawPass` of the pass under way; 0 outside any.
@@ -54,7 +59,8 @@ public:
 private:
     struct Pass {
         std::vector<Frame*> objects;
-        float time = 0;
+        const SceneContext* scene = nullptr;
+        DrawTime time;
         int32_t drawPass = 0;
         Matrix parent;
         bool reflection = false;  // drawn again by DrawAgain
@@ -64,6 +70,7 @@ private:
     void DrawTransparent(Pass& pass);
 
     Painter& painter_;
+    platform::Prompter& prompter_;
     std::vector<std::unique_ptr<Pass>> passes_;
     bool reflectionNext_ = false;
 };

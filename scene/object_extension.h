@@ -8,6 +8,7 @@
 
 #include "anim/animated_value.h"
 #include "scene/object_kind.h"
+#include "scene/scene_context.h"
 
 namespace orv::scene {
 
@@ -37,7 +38,7 @@ public:
     virtual void Attach(Frame& owner) { (void)owner; }
     // 4. Animates and draws the kind for this frame: `row` is the shader-effect row being drawn.
     // `drawer` is the pass under way, for kinds that draw the scene again.
-    virtual void Update(ObjectDrawer& drawer, float time, int32_t row, int32_t visible, int32_t flag) {
+    virtual void Update(ObjectDrawer& drawer, const DrawTime& time, int32_t row, int32_t visible, int32_t flag) {
         (void)drawer, (void)time, (void)row, (void)visible, (void)flag;
     }
     // 5. A copy of the settings record; empty when the kind stores none.

@@ -6,8 +6,8 @@
 namespace orv::scene {
 namespace {
 
-void PlaceInFront(Frame& root, const Matrix* camera, float distance) {
-    if (camera) {
+void PlaceInFront(Frame& root, float distance) {
+    if (const std::optional<Matrix>& camera = root.scene().activeCamera) {
         root.SetPositionFrom(*camera, 0, 0, distance);
     } else {
         root.SetPosition(0, 0, distance);
@@ -16,7 +16,7 @@ void PlaceInFront(Frame& root, const Matrix* camera, float distance) {
 
 }  // namespace
 
-void PlaceMeshObject(Frame& root, const Matrix* camera) {
+void PlaceMeshObject(Frame& root) {
     root.NumberFrames();
     const Vec3 size = root.ComputeBounds();
     if (size.x > 0 && std::isfinite(size.x)) {
@@ -24,19 +24,20 @@ void PlaceMeshObject(Frame& root, const Matrix* camera) {
         root.SetScale(s, s, s);
     }
     root.SetDirectionAndUp({0, 0, 1}, {0, 1, 0});
-    PlaceInFront(root, camera, kMeshObjectDistance);
+    PlaceInFront(root, kMeshObjectDistance);
 }
 
-bool MakeSpecialObject(Frame& root, int32_t code, ObjectDrawer& drawer, const Matrix* camera) {
+bool MakeSpecialObject(Frame& root, int32_t code, ObjectDrawer& drawer, const anim::FrameTime& frame) {
     std::unique_ptr<ObjectExtension> extension = CreateExtension(code);
     if (!extension) return false;
     root.SetExtension(std::move(extension));
-    root.UpdateCombinedMatrices(0, Matrix::Identity(), true);
-    PlaceInFront(root, camera, kSpecialObjectDistance);
+    const DrawTime time{0.0f, frame};
+    root.UpdateCombinedMatrices(time, Matrix::Identity(), true);
+    PlaceInFront(root, kSpecialObjectDistance);
     root.SetDirectionAndUp({0, 0, 1}, {0, 1, 0});
     Frame* const objects[] = {&root};
-    drawer.DrawObjects(objects, 0, 0, true, Matrix::Identity());
-    root.extension()->Update(drawer, 0, 0, 1, 1);
+    drawer.DrawObjects(objects, root.scene(), time, 0, true, Matrix::Identity());
+    root.extension()->Update(drawer, time, 0, 1, 1);
     return true;
 }
 

@@ -16,14 +16,14 @@ inline constexpr float kMeshObjectWidth = 10;
 
 // Prepares a root whose model has just been loaded: frames numbered, bounds merged, scaled
 // uniformly to kMeshObjectWidth units wide (a model without width keeps its scale), facing +z
-// with y up, and placed in front of `camera` (the active camera's local matrix; null: at the
-// same distance from the origin).
-void PlaceMeshObject(Frame& root, const Matrix* camera);
+// with y up, and placed in front of its scene's active camera (without one, at the same
+// distance from the origin).
+void PlaceMeshObject(Frame& root);
 
 // Makes `root` (a bare frame in a free slot) a special object of kind `code`: attaches the
-// kind, combines its matrices, places it in front of `camera`, draws it once in a pass of
-// `drawer` and runs its first update. Returns false, leaving the root bare, when the kind cannot
-// be created.
-bool MakeSpecialObject(Frame& root, int32_t code, ObjectDrawer& drawer, const Matrix* camera);
+// kind, combines its matrices, places it in front of its scene's active camera, draws it once
+// in a pass of `drawer` at scene time 0 of `frame` and runs its first update. Returns false,
+// leaving the root bare, when the kind cannot be created.
+bool MakeSpecialObject(Frame& root, int32_t code, ObjectDrawer& drawer, const anim::FrameTime& frame);
 
 }  // namespace orv::scene

@@ -202,6 +202,7 @@ Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshL
 std::unique_ptr<Frame> CloneObject(const Frame& root, const MeshLoader& loader, const RecordContext& context,
                                    Status* status) {
     auto copy = std::make_unique<Frame>();
+    copy->SetSceneForTree(root.sharedScene());
     // The copy's records carry the same default wrap, so the scene's stays as it is.
     RecordContext loadedContext = context;
     Status loaded = LoadObjectRecord(*copy, SaveObjectRecord(root, context), loader, loadedContext);

@@ -9,6 +9,7 @@
 
 #include "scene/math.h"
 #include "scene/mesh.h"
+#include "scene/scene_context.h"
 
 namespace orv::scene {
 
@@ -24,8 +25,8 @@ struct MaterialPlan {
 // What an effect row asks of the frame.
 enum class RowResult { Draw, Stop, Defer };
 
-// What the frame passes need of the device, the materials and the messages. The renderer
-// implements it over the graphics device; tests record the calls.
+// What the frame passes need of the device and the materials. The renderer implements it over
+// the graphics device; tests record the calls.
 class Painter {
 public:
     virtual ~Painter() = default;
@@ -33,17 +34,17 @@ public:
     virtual Matrix World() const = 0;
     virtual void SetWorld(const Matrix& world) = 0;
     // The bound material of `frame` for this pass (applying it when it applies).
-    virtual MaterialPlan PlanMaterial(Frame& frame, float time) {
+    virtual MaterialPlan PlanMaterial(Frame& frame, const DrawTime& time) {
         (void)frame, (void)time;
         return {};
     }
     // Begins row `row` of the frame's shader effect.
-    virtual RowResult BeginEffectRow(Frame& frame, float time, int32_t row) {
+    virtual RowResult BeginEffectRow(Frame& frame, const DrawTime& time, int32_t row) {
         (void)frame, (void)time, (void)row;
         return RowResult::Draw;
     }
     // Draws the frame's mesh; `ownMaterials` false when a bound material replaces the mesh's.
-    virtual void DrawMesh(Frame& frame, float time, bool ownMaterials) = 0;
+    virtual void DrawMesh(Frame& frame, const DrawTime& time, bool ownMaterials) = 0;
     // The default render state of a pass (`drawPass` 1 culls the other winding for mirrors).
     virtual void RestoreDefaultState(int32_t drawPass) { (void)drawPass; }
     // Alpha blending with source alpha and inverse source alpha, for the transparent frames.
@@ -55,8 +56,6 @@ public:
         (void)name, (void)size;
         return nullptr;
     }
-    // Shows a message to the user.
-    virtual void ShowMessage(std::string_view text) { (void)text; }
 };
 
 }  // namespace orv::scene

@@ -3,13 +3,14 @@
 
 #include "scene/frame.h"
 #include "scene/object_drawer.h"
+#include "platform/prompter.h"
 #include "scene/scene_context.h"
 
 namespace orv::scene {
 
 std::unique_ptr<ObjectExtension> MakePlaneMirror() { return std::make_unique<PlaneMirror>(); }
 
-void PlaneMirror::Update(ObjectDrawer& drawer, float time, int32_t row, int32_t visible, int32_t flag) {
+void PlaneMirror::Update(ObjectDrawer& drawer, const DrawTime& time, int32_t row, int32_t visible, int32_t flag) {
     (void)time, (void)visible, (void)flag;
     if (!owner_ || failed_) return;
     Painter& painter = drawer.painter();
@@ -17,14 +18,14 @@ void PlaneMirror::Update(ObjectDrawer& drawer, float time, int32_t row, int32_t 
         std::unique_ptr<Mesh> box = painter.CreateBoxMesh("Mesh Object", {2, 2, 0});
         if (!box) {
             failed_ = true;
-            painter.ShowMessage("errfdsfds");
+            platform::ShowEditorMessage(drawer.prompter(), "errfdsfds");
             return;
         }
         owner_->SetMesh(std::move(box));
         owner_->ComputeBounds();
         built_ = true;
     }
-    const Matrix* camera = CurrentScene().activeCamera;
+    const std::optional<Matrix>& camera = owner_->scene().activeCamera;
     if (row != 0 || reflecting_ || !camera || !drawer.CanDrawAgain()) return;
 
     const float w = settings_.width, h = settings_.height;

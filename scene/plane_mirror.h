@@ -24,7 +24,7 @@ public:
     void Attach(Frame& owner) override { owner_ = &owner; }
     // Builds the square mesh on the first call; on row 0 draws the scene again through the
     // square (not from inside its own reflection).
-    void Update(ObjectDrawer& drawer, float time, int32_t row, int32_t visible, int32_t flag) override;
+    void Update(ObjectDrawer& drawer, const DrawTime& time, int32_t row, int32_t visible, int32_t flag) override;
 
     const PlaneMirrorSettings& settings() const { return settings_; }
 

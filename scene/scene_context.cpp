@@ -2,23 +2,10 @@
 #include "scene/scene_context.h"
 
 namespace orv::scene {
-namespace {
 
-SceneContext& DefaultContext() {
-    static SceneContext context;
+const std::shared_ptr<const SceneContext>& DefaultSceneContext() {
+    static const std::shared_ptr<const SceneContext> context = std::make_shared<const SceneContext>();
     return context;
-}
-
-SceneContext* current = nullptr;
-
-}  // namespace
-
-SceneContext& CurrentScene() { return current ? *current : DefaultContext(); }
-
-SceneContext* SetCurrentScene(SceneContext* context) {
-    SceneContext* previous = current;
-    current = context;
-    return previous;
 }
 
 }  // namespace orv::scene

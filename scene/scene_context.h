@@ -2,35 +2,49 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
 
+#include "anim/animation_clock.h"
 #include "scene/math.h"
 
 namespace orv::scene {
 
-// What objects read from the scene they belong to while they compose their matrices and record
-// keys. A scene owns one and makes it current while it is edited or drawn; a scene shown inside
-// another makes its own current for the moment.
+// What the objects of one scene read from it while they compose their matrices, record keys and
+// draw. The scene owns it and shares it with its objects (SceneObject::SetScene); a scene shown
+// inside another has its own, so nothing is swapped while it draws.
 struct SceneContext {
-    double keysPerSecond = 6.0;         // key slots per second of scene time
-    double time = 0.0;                  // the scene clock's time: where edits write their keys
-    const Matrix* activeCamera = nullptr;  // the active camera's local matrix; null without one
+    double keysPerSecond = anim::kDefaultKeysPerSecond;  // key slots per second of scene time
+    double time = 0.0;  // the scene clock's time: where edits write their keys
+    // The active camera's local matrix for the frame being drawn; none without an active camera.
+    // The scene publishes it once the camera has composed its matrix.
+    std::optional<Matrix> activeCamera;
 };
 
-// The current scene's context; a default one while no scene is current.
-SceneContext& CurrentScene();
-// Makes `context` current (null: the default one); returns the previous one, for restoring.
-SceneContext* SetCurrentScene(SceneContext* context);
+// The context of objects that belong to no scene: the default rate, time 0, no active camera.
+const std::shared_ptr<const SceneContext>& DefaultSceneContext();
 
-// Makes a context current for the lifetime of the guard.
-class CurrentSceneGuard {
+// Makes `camera` the active camera of `scene` for the lifetime of the guard, then puts the one
+// before it back (a camera filming its output into a texture).
+class ActiveCameraGuard {
 public:
-    explicit CurrentSceneGuard(SceneContext& context) : previous_(SetCurrentScene(&context)) {}
-    ~CurrentSceneGuard() { SetCurrentScene(previous_); }
-    CurrentSceneGuard(const CurrentSceneGuard&) = delete;
-    CurrentSceneGuard& operator=(const CurrentSceneGuard&) = delete;
+    ActiveCameraGuard(SceneContext& scene, const Matrix& camera)
+        : scene_(scene), previous_(std::exchange(scene.activeCamera, camera)) {}
+    ~ActiveCameraGuard() { scene_.activeCamera = previous_; }
+    ActiveCameraGuard(const ActiveCameraGuard&) = delete;
+    ActiveCameraGuard& operator=(const ActiveCameraGuard&) = delete;
 
 private:
-    SceneContext* previous_;
+    SceneContext& scene_;
+    std::optional<Matrix> previous_;
+};
+
+// When a pass draws: the scene time its objects evaluate their tracks at, and the frame's time
+// that spins, velocities and texture animations integrate over. Nested passes get the same.
+struct DrawTime {
+    float scene = 0.0f;
+    anim::FrameTime frame;
 };
 
 }  // namespace orv::scene

@@ -44,12 +44,15 @@ Vec3 Perpendicular(const Vec3& v, const Vec3& d) { return Normalize(v - d * glm:
 
 }  // namespace
 
-SceneObject::SceneObject() { directionTrack_.SetLinked(&upTrack_); }
+SceneObject::SceneObject() = default;
+
+void SceneObject::SetScene(std::shared_ptr<const SceneContext> scene) {
+    scene_ = scene ? std::move(scene) : DefaultSceneContext();
+}
 
 bool SceneObject::Record(anim::AnimatedValue& track, const Vec3& v) {
     if (!anim::RecordMode || recordKeys_ != 1) return false;
-    const SceneContext& scene = CurrentScene();
-    track.SetKey(anim::KeyIndexAt(scene.keysPerSecond, scene.time), Vec4(v, 0));
+    track.SetKey(anim::KeyIndexAt(scene_->keysPerSecond, scene_->time), Vec4(v, 0));
     return true;
 }
 
@@ -82,10 +85,10 @@ void SceneObject::SetPositionFrom(const Matrix& m, float x, float y, float z) {
     position_ = (Translation(x, y, z) * m).Translation();
 }
 
-void SceneObject::SetWorldSpin(float x, float y, float z, const Matrix* reference) {
+void SceneObject::SetWorldSpin(float x, float y, float z, ReferenceAxes axes) {
     worldSpin_ = {x, y, z};
     worldSpinning_ = AnyNonZero(worldSpin_);
-    worldSpinReference_ = worldSpinning_ ? reference : nullptr;
+    worldSpinAxes_ = worldSpinning_ ? axes : ReferenceAxes::World;
     MarkDirty();
 }
 
@@ -95,10 +98,10 @@ void SceneObject::SetObjectSpin(float x, float y, float z) {
     MarkDirty();
 }
 
-void SceneObject::SetVelocity(float x, float y, float z, const Matrix* reference) {
+void SceneObject::SetVelocity(float x, float y, float z, ReferenceAxes axes) {
     velocity_ = {x, y, z};
     moving_ = AnyNonZero(velocity_);
-    moveReference_ = moving_ ? reference : nullptr;
+    moveAxes_ = moving_ ? axes : ReferenceAxes::World;
     MarkDirty();
 }
 
@@ -150,19 +153,26 @@ Matrix SceneObject::Basis() const {
     return basis;
 }
 
-const Matrix& SceneObject::ComputeLocalMatrix(float t) {
+const Matrix& SceneObject::ComputeLocalMatrix(float t, const anim::FrameTime& frame) {
     // Spins and velocity move the object once per animation time; a second composition in the
     // same frame (a nested pass) integrates nothing.
-    const bool integrated = integratedAt_ == anim::AnimationTime;
+    const bool integrated = integratedAt_ == frame.animationTime;
     const bool moves = moving_ || worldSpinning_ || objectSpinning_;
 
     // 1. Nothing changed: the stored matrix.
     if (t == lastTime_ && (!moves || integrated) && dirty_ == 0 && facingMode_ == uint8_t(FacingMode::Own)) {
         return local_;
     }
-    const float delta = integrated ? 0.0f : float(anim::FrameDelta);
-    integratedAt_ = anim::AnimationTime;
-    const SceneContext& scene = CurrentScene();
+    const float delta = integrated ? 0.0f : float(frame.delta);
+    integratedAt_ = frame.animationTime;
+    const SceneContext& scene = *scene_;
+    // The reference axes: the active camera's with its translation row cleared.
+    const auto referenced = [&](const Vec3& v, ReferenceAxes axes) {
+        if (axes != ReferenceAxes::ActiveCamera || !scene.activeCamera) return v;
+        Matrix rotation = *scene.activeCamera;
+        rotation.SetTranslation(Vec3(0.0f));
+        return TransformCoord(v, rotation);
+    };
 
     // 3. The tracks, when the time moved.
     if (t != lastTime_) {
@@ -186,13 +196,7 @@ const Matrix& SceneObject::ComputeLocalMatrix(float t) {
     }
     // 8. World spin, about the world's or the reference's axes.
     if (worldSpinning_) {
-        Vec3 v = worldSpin_;
-        if (worldSpinReference_) {
-            Matrix axes = *worldSpinReference_;
-            axes.SetTranslation(Vec3(0.0f));
-            v = TransformCoord(v, axes);
-        }
-        const Vec3 a = delta * v;
+        const Vec3 a = delta * referenced(worldSpin_, worldSpinAxes_);
         local_ = local_ * RotationYawPitchRoll(a.y, a.x, a.z);
     }
     // 9. The spins accumulate into the stored orientation.
@@ -209,12 +213,7 @@ const Matrix& SceneObject::ComputeLocalMatrix(float t) {
     local_ = Scaled(scale_, local_);
     // 12. Movement.
     if (moving_) {
-        Vec3 v = velocity_;
-        if (parentMode_ == uint8_t(ParentMode::Parent) && moveReference_) {
-            Matrix axes = *moveReference_;
-            axes.SetTranslation(Vec3(0.0f));
-            v = TransformCoord(v, axes);
-        }
+        const Vec3 v = parentMode_ == uint8_t(ParentMode::Parent) ? referenced(velocity_, moveAxes_) : velocity_;
         local_ = Translated(local_, delta * v);
     }
     // 13. Position, moved, then the pivot's share of the translation.
@@ -277,8 +276,8 @@ bool SceneObject::LoadTransformRecord(std::span<const uint8_t> bytes) {
     }
     worldSpinning_ = AnyNonZero(worldSpin_);
     objectSpinning_ = AnyNonZero(objectSpin_);
-    worldSpinReference_ = nullptr;
-    moveReference_ = nullptr;
+    worldSpinAxes_ = ReferenceAxes::World;
+    moveAxes_ = ReferenceAxes::World;
 
     const auto modes = store.Get(kModesId);
     parentMode_ = modes && modes->size() > kParentModeOffset ? (*modes)[kParentModeOffset]
@@ -297,7 +296,6 @@ bool SceneObject::LoadTransformRecord(std::span<const uint8_t> bytes) {
             if (!track->Load(*block)) *track = anim::AnimatedValue(anim::ValueKind::Vector3);
         }
     }
-    directionTrack_.SetLinked(&upTrack_);
     lastTime_ = -1;
     MarkDirty();
     return true;

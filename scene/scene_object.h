@@ -4,13 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "anim/animated_value.h"
+#include "anim/animation_clock.h"
 #include "scene/math.h"
+#include "scene/scene_context.h"
 
 namespace orv::scene {
 
@@ -18,6 +21,8 @@ namespace orv::scene {
 enum class ParentMode : uint8_t { Parent = 100, Camera = 101 };
 // Whose orientation an object takes; the numbers are stored in files.
 enum class FacingMode : uint8_t { Own = 100, Camera = 101 };
+// The axes a spin or velocity is expressed in, looked up each time the object moves.
+enum class ReferenceAxes : uint8_t { World, ActiveCamera };
 
 // The timeline group of the transform tracks.
 inline constexpr const char* kTransformGroup = "Transformation";
@@ -31,10 +36,13 @@ inline constexpr size_t kObjectNameSize = 256;
 // every camera and every light.
 //
 // The user's edits go through the setters, which mark the object dirty and, while RecordMode is
-// on and the object records keys, write a key at the current scene's time. ComputeLocalMatrix
-// composes `local` from the components once per frame: spins and velocity are integrated over
-// FrameDelta at most once per animation time (anim::AnimationTime), so a scene drawn again in the
-// same frame (a mirror, a scene shown inside another) reuses the matrices and moves nothing twice.
+// on and the object records keys, write a key at its scene's time. ComputeLocalMatrix composes
+// `local` from the components once per frame: spins and velocity are integrated over the frame's
+// delta at most once per animation time (anim::FrameTime), so a scene drawn again in the same
+// frame (a mirror, a scene shown inside another) reuses the matrices and moves nothing twice.
+//
+// An object reads its scene's context (key rate, time, active camera) through the shared
+// pointer its scene gives it; an object in no scene reads DefaultSceneContext().
 class SceneObject {
 public:
     SceneObject();
@@ -52,11 +60,11 @@ public:
     // Places the object at (x, y, z) in the space of `m` (a camera's local: in front of it). Writes
     // no key and leaves the dirty mark alone.
     void SetPositionFrom(const Matrix& m, float x, float y, float z);
-    // `reference`: the axes the spin or velocity is expressed in (null: world axes). It is kept
-    // only while the vector is not zero; the matrix must outlive its use.
-    void SetWorldSpin(float x, float y, float z, const Matrix* reference = nullptr);
+    // `axes`: the axes the spin or velocity is expressed in, resolved each frame (the active
+    // camera's while there is one, else the world's). Kept only while the vector is not zero.
+    void SetWorldSpin(float x, float y, float z, ReferenceAxes axes = ReferenceAxes::World);
     void SetObjectSpin(float x, float y, float z);
-    void SetVelocity(float x, float y, float z, const Matrix* reference = nullptr);
+    void SetVelocity(float x, float y, float z, ReferenceAxes axes = ReferenceAxes::World);
     void SetPivot(float x, float y, float z);
     void SetName(std::string_view name);
     void SetParentMode(ParentMode mode);
@@ -72,8 +80,14 @@ public:
     void CommitScaleKey();
     void CommitDirectionKey();
 
-    // Composes `local` at `t` seconds of scene time (see the .cpp for the steps) and returns it.
-    const Matrix& ComputeLocalMatrix(float t);
+    // Composes `local` at `t` seconds of scene time in `frame` (see the .cpp for the steps) and
+    // returns it.
+    const Matrix& ComputeLocalMatrix(float t, const anim::FrameTime& frame);
+
+    // The scene this object belongs to; null gives DefaultSceneContext().
+    void SetScene(std::shared_ptr<const SceneContext> scene);
+    const SceneContext& scene() const { return *scene_; }
+    const std::shared_ptr<const SceneContext>& sharedScene() const { return scene_; }
 
     // --- the stored transform record: component block, modes and the four tracks ---
     std::vector<uint8_t> SaveTransformRecord() const;
@@ -95,8 +109,8 @@ public:
     const Vec3& up() const { return up_; }
     const Matrix& local() const { return local_; }
     const Matrix& combined() const { return combined_; }
-    const Matrix* worldSpinReference() const { return worldSpinReference_; }
-    const Matrix* moveReference() const { return moveReference_; }
+    ReferenceAxes worldSpinAxes() const { return worldSpinAxes_; }
+    ReferenceAxes moveAxes() const { return moveAxes_; }
     ParentMode parentMode() const { return ParentMode(parentMode_); }
     FacingMode facingMode() const { return FacingMode(facingMode_); }
     uint8_t parentModeCode() const { return parentMode_; }
@@ -109,7 +123,8 @@ public:
     const Vec3& objectSpin() const { return objectSpin_; }
     const Vec3& pivot() const { return pivot_; }
 
-    // The key tracks; the timeline edits their keys directly. directionTrack is linked to upTrack.
+    // The key tracks; the timeline edits their keys directly. Range edits of directionTrack carry
+    // upTrack along (TrackRow::linked).
     anim::AnimatedValue& positionTrack() { return positionTrack_; }
     anim::AnimatedValue& scaleTrack() { return scaleTrack_; }
     anim::AnimatedValue& directionTrack() { return directionTrack_; }
@@ -124,16 +139,19 @@ public:
     struct TrackRow {
         const char* name;
         anim::AnimatedValue* value;
+        anim::AnimatedValue* linked = nullptr;  // edited together with `value`; null for none
     };
     std::array<TrackRow, 3> TransformTracks() {
-        return {{{"Position", &positionTrack_}, {"Direction", &directionTrack_}, {"Scale", &scaleTrack_}}};
+        return {{{"Position", &positionTrack_},
+                 {"Direction", &directionTrack_, &upTrack_},
+                 {"Scale", &scaleTrack_}}};
     }
 
 protected:
     void SetCombined(const Matrix& combined) { combined_ = combined; }
 
 private:
-    // Writes `v` into `track` at the current scene's key index when recording.
+    // Writes `v` into `track` at the scene's key index when recording.
     bool Record(anim::AnimatedValue& track, const Vec3& v);
     void MarkDirty() { dirty_ = 1.0f; }
     // Orthonormal rows (right, up, direction) from the stored direction and up; degenerate
@@ -151,8 +169,8 @@ private:
     Vec3 direction_{0, 0, 1};
     Vec3 up_{0, 1, 0};
     Matrix local_;
-    const Matrix* worldSpinReference_ = nullptr;
-    const Matrix* moveReference_ = nullptr;
+    ReferenceAxes worldSpinAxes_ = ReferenceAxes::World;
+    ReferenceAxes moveAxes_ = ReferenceAxes::World;
     Matrix combined_;
     uint8_t parentMode_ = uint8_t(ParentMode::Parent);
     uint8_t facingMode_ = uint8_t(FacingMode::Own);
@@ -169,6 +187,7 @@ private:
     anim::AnimatedValue upTrack_{anim::ValueKind::Vector3};
     // Animation time of the last integration of spins and velocity; NaN before the first.
     double integratedAt_ = std::numeric_limits<double>::quiet_NaN();
+    std::shared_ptr<const SceneContext> scene_ = DefaultSceneContext();
 };
 
 // True when any component differs from 0.

@@ -157,10 +157,6 @@ void TextureList::Release(int32_t id) {
     while (count_ > 1 && !entries_[count_ - 1]) --count_;
 }
 
-std::shared_ptr<gfx::BaseTexture> TextureList::Resolve(int32_t id) {
-    return Resolve(id, anim::AnimationTime, anim::FrameDelta);
-}
-
 std::shared_ptr<gfx::BaseTexture> TextureList::Resolve(int32_t id, double applicationTime, double frameDelta) {
     if (id >= 1 && id <= kMaxFileId) {
         TextureEntry* entry = entries_[id].get();

@@ -91,7 +91,6 @@ public:
     // One user less; the last one frees the entry and its id. Other ids are ignored.
     void Release(int32_t id);
     // The texture to draw for `id` at the animation time (advancing sequences); null for none.
-    std::shared_ptr<gfx::BaseTexture> Resolve(int32_t id);
     std::shared_ptr<gfx::BaseTexture> Resolve(int32_t id, double applicationTime, double frameDelta);
     void MarkUsed(int32_t id);
     // Releases every file entry; `count` returns to 1.

@@ -237,19 +237,18 @@ TEST(AnimatedValue, LoadingWithoutATrackRemovesTheKeys) {
 TEST(AnimatedValue, RangeEditsReachTheLinkedValue) {
     AnimatedValue direction = Positions({3, 6, 9, 12});
     AnimatedValue up = Positions({3, 6, 9, 12});
-    direction.SetLinked(&up);
-    direction.DeleteKeys(5, 7);
+    direction.DeleteKeys(5, 7, &up);
     EXPECT_EQ(up.track()->SortedKeys(), (std::vector<int32_t>{3, 6, 9}));
     EXPECT_EQ(direction.track()->SortedKeys(), (std::vector<int32_t>{3, 6, 9}));
 
-    ASSERT_TRUE(direction.MoveKeys(0, 9, 9, direction));
+    ASSERT_TRUE(direction.MoveKeys(0, 9, 9, direction, &up, &up));
     EXPECT_EQ(up.track()->SortedKeys(), (std::vector<int32_t>{0, 4, 7}));
     ASSERT_TRUE(up.Evaluate(0));
     ExpectNear(up.value(), PositionAt(12));
 
     AnimatedValue colour(ValueKind::Color);
     colour.SetKey(0, glm::vec4(1));
-    EXPECT_FALSE(direction.InsertKeys(2, 0, 0, colour));
+    EXPECT_FALSE(direction.InsertKeys(2, 0, 0, colour, &up));
     EXPECT_EQ(direction.track()->size(), 3);
 
     AnimatedValue other = Positions({1});

@@ -14,22 +14,21 @@ namespace {
 class DrivenClock : public ::testing::Test {
 protected:
     DrivenClock() {
-        clock.appTime = &now;
-        clock.Advance();  // takes the start of the running time
+        clock.Advance(now);  // takes the start of the running time
     }
     // Runs `seconds` of frames at `fps`.
     void Run(double seconds, double fps = 60) {
         const int frames = static_cast<int>(std::lround(seconds * fps));
         for (int i = 0; i < frames; ++i) {
             now += 1.0 / fps;
-            clock.Advance();
+            clock.Advance(now);
         }
     }
     // Frames until the clock stops; fails after a minute.
     void RunUntilStopped() {
         for (int i = 0; i < 3600 && clock.direction != 0; ++i) {
             now += 1.0 / 60;
-            clock.Advance();
+            clock.Advance(now);
         }
         ASSERT_EQ(clock.direction, 0);
     }
@@ -66,20 +65,17 @@ TEST_F(DrivenClock, StallsAdvanceAtMostHalfASecond) {
     clock.end = 30;
     clock.Play(PlayMode::Once);
     now += 10;
-    clock.Advance();
+    EXPECT_DOUBLE_EQ(clock.Advance(now), 0.5);
     EXPECT_DOUBLE_EQ(clock.time, 0.5);
-    EXPECT_DOUBLE_EQ(FrameDelta, 0.5);
 
     clock.SeekTo(20);  // seeking glides at speedFactor times normal speed
     now += 10;
-    clock.Advance();
+    EXPECT_DOUBLE_EQ(clock.Advance(now), 1.5);
     EXPECT_DOUBLE_EQ(clock.time, 2.0);
-    EXPECT_DOUBLE_EQ(FrameDelta, 1.5);
 
     now -= 50;  // the running time going back moves nothing
-    clock.Advance();
+    EXPECT_DOUBLE_EQ(clock.Advance(now), 0.0);
     EXPECT_DOUBLE_EQ(clock.time, 2.0);
-    EXPECT_DOUBLE_EQ(FrameDelta, 0.0);
 }
 
 TEST_F(DrivenClock, KeyStepsLandOnTheChosenKey) {
@@ -138,9 +134,8 @@ TEST_F(DrivenClock, SeeksStopOnTheirTarget) {
 TEST(AnimationClock, CommandsSetTheState) {
     double now = 0;
     AnimationClock clock;
-    clock.appTime = &now;
     EXPECT_EQ(clock.time, -1.0);
-    clock.Advance();
+    clock.Advance(now);
     EXPECT_EQ(clock.time, 0.0);  // a negative time reads as 0 after the first advance
 
     clock.Play(PlayMode::PingPong);

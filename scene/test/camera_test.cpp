@@ -28,13 +28,14 @@ void ExpectMatrixNear(const Matrix& a, const Matrix& b, float tolerance = 1e-5f)
 class FakeScene : public OutputScene {
 public:
     explicit FakeScene(gfx::Device& device, std::span<Camera* const> cameras) : device_(device), cameras_(cameras) {}
+    SceneContext& Context() override { return context; }
     uint32_t BackgroundColor() const override { return 0x22112233; }
     void DrawForCamera(Camera& camera) override {
         ++draws;
         drawnBy = &camera;
         target = device_.GetRenderTarget();
         view = device_.GetTransform(gfx::TransformType::View);
-        activeCamera = CurrentScene().activeCamera;
+        activeCamera = context.activeCamera;
         ownTexture = CameraOutputTexture(cameras_, kCameraTextureBase + camera.slotIndex());
     }
 
@@ -42,8 +43,9 @@ public:
     Camera* drawnBy = nullptr;
     std::shared_ptr<gfx::Surface> target;
     gfx::Matrix view;
-    const Matrix* activeCamera = nullptr;
+    std::optional<Matrix> activeCamera;
     std::shared_ptr<gfx::BaseTexture> ownTexture;
+    SceneContext context;
 
 private:
     gfx::Device& device_;
@@ -90,12 +92,10 @@ TEST(Camera, DefaultsAndProjection) {
 }
 
 TEST(Camera, UpdateGivesViewAsInverseOfLocalAndOrientationWithoutTranslation) {
-    SceneContext context;
-    CurrentSceneGuard guard(context);
     Camera camera;
     camera.SetPosition(-10, 3, 0);
     camera.SetDirectionAndUp({1, 0, 0}, {0, 1, 0});
-    const Matrix local = camera.Update(0.5f);
+    const Matrix local = camera.Update(0.5f, {});
     ExpectMatrixNear(camera.view() * local, Matrix::Identity());
     EXPECT_EQ(camera.orientation().Translation(), Vec3(0.0f));
     EXPECT_EQ(camera.orientation().Row(2), local.Row(2));
@@ -107,14 +107,14 @@ TEST(Camera, UpdateGivesViewAsInverseOfLocalAndOrientationWithoutTranslation) {
 }
 
 TEST(Camera, LensTracksApplyOnlyWithLensKeys) {
-    SceneContext context;
-    CurrentSceneGuard guard(context);
+    auto context = std::make_shared<SceneContext>();
     anim::RecordMode = true;
     Camera camera;
+    camera.SetScene(context);
     camera.SetFov(0.5f);  // lensKeys clear: no key
     EXPECT_FALSE(camera.fovTrack().hasTrack());
     camera.SetLensKeys(true);
-    context.time = 1.0;
+    context->time = 1.0;
     camera.SetFov(1.2f);
     camera.SetAspect(2.0f);
     anim::RecordMode = false;
@@ -122,10 +122,10 @@ TEST(Camera, LensTracksApplyOnlyWithLensKeys) {
 
     camera.SetFov(0.3f);
     camera.SetLensKeys(false);
-    camera.Update(1.0f);
+    camera.Update(1.0f, {});
     EXPECT_FLOAT_EQ(camera.fov(), 0.3f);  // keys ignored
     camera.SetLensKeys(true);
-    camera.Update(1.1f);
+    camera.Update(1.1f, {});
     EXPECT_FLOAT_EQ(camera.fov(), 1.2f);
     EXPECT_FLOAT_EQ(camera.aspect(), 2.0f);
     ExpectMatrixNear(camera.projection(), PerspectiveFovLH(1.2f, 2.0f, 0.01f, 10000.0f));
@@ -239,17 +239,16 @@ TEST(Camera, MissingBlocksKeepFieldsAndBadBytesAreRefused) {
 }
 
 TEST(CameraOutput, RendersIntoItsTargetAndRestoresTheDevice) {
-    SceneContext context;
-    const Matrix mainCamera = Translation(0, 0, -10);
-    context.activeCamera = &mainCamera;
-    context.time = 2.5;
-    CurrentSceneGuard guard(context);
     NullDevice device(64, 64);
     Camera camera(1);
     Camera* cameras[kCameraSlots] = {nullptr, &camera};
     FakeScene scene(device, cameras);
+    const Matrix mainCamera = Translation(0, 0, -10);
+    SceneContext& context = scene.Context();
+    context.activeCamera = mainCamera;
+    context.time = 2.5;
     camera.SetPosition(0, 0, -5);
-    camera.Update(0);
+    camera.Update(0, {});
     const gfx::Matrix view = gfx::Matrix::Translation(1, 2, 3);
     device.SetTransform(gfx::TransformType::View, view);
     const auto backBuffer = device.GetRenderTarget();
@@ -263,8 +262,8 @@ TEST(CameraOutput, RendersIntoItsTargetAndRestoresTheDevice) {
     ASSERT_TRUE(camera.CreateOutput(device, scene).ok());
     EXPECT_EQ(scene.draws, 1);
     EXPECT_EQ(scene.drawnBy, &camera);
-    EXPECT_EQ(scene.activeCamera, &camera.local());
-    EXPECT_EQ(context.activeCamera, &mainCamera);
+    EXPECT_EQ(scene.activeCamera, camera.local());
+    EXPECT_EQ(context.activeCamera, mainCamera);
     EXPECT_EQ(context.time, 2.5);
     ASSERT_NE(camera.outputTexture(0), nullptr);
     EXPECT_EQ(camera.outputTexture(0)->Width(), 64u);

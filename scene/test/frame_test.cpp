@@ -21,30 +21,31 @@ using ::testing::ElementsAre;
 
 class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        anim::AnimationTime = 0;
-        anim::FrameDelta = 0;
-        scene_.activeCamera = &camera_;
+    void NextFrame(double delta) {
+        frame_.animationTime += delta;
+        frame_.delta = delta;
     }
-    static void NextFrame(double delta) {
-        anim::AnimationTime += delta;
-        anim::FrameDelta = delta;
-    }
-    // A root in a slot of its own, placed at `z` in front of the camera.
+    // A root in a slot of its own, in the test's scene, placed at `z` in front of the camera.
     Frame& AddObject(std::unique_ptr<Frame> root, float z = 0) {
+        root->SetSceneForTree(scene_);
         root->SetPosition(0, 0, z);
         owned_.push_back(std::move(root));
         slots_.push_back(owned_.back().get());
         return *owned_.back();
     }
-    void Draw() {
-        ObjectDrawer drawer(painter_);
-        drawer.DrawObjects(slots_, 0, 0, true, Matrix::Identity());
+    // Publishes the camera, as the scene does once per frame.
+    void PublishCamera() { scene_->activeCamera = camera_; }
+    void Draw(Painter& painter) {
+        PublishCamera();
+        ObjectDrawer drawer(painter, prompter_);
+        drawer.DrawObjects(slots_, *scene_, {0, frame_}, 0, true, Matrix::Identity());
     }
+    void Draw() { Draw(painter_); }
 
-    Matrix camera_ = Matrix::Identity();
-    SceneContext scene_;
-    CurrentSceneGuard current_{scene_};
+    std::optional<Matrix> camera_ = Matrix::Identity();
+    std::shared_ptr<SceneContext> scene_ = std::make_shared<SceneContext>();
+    anim::FrameTime frame_;
+    platform::ScriptedPrompter prompter_;
     RecordingPainter painter_;
     std::vector<std::unique_ptr<Frame>> owned_;
     std::vector<Frame*> slots_;
@@ -65,7 +66,7 @@ TEST_F(FrameTest, ChildrenGoFirstAndAreNumberedInPreOrder) {
         ids.push_back(f.frameId());
         depths.push_back(f.depth());
     });
-    root.ForEachWithMesh([&](Frame& f) { meshIds.push_back(f.mesh()->meshId); });
+    root.ForEachWithMesh([&](Frame& f) { meshIds.push_back(f.mesh()->meshId()); });
     EXPECT_THAT(names, ElementsAre("model.x", "C", "B", "A", "A1"));
     EXPECT_THAT(ids, ElementsAre(0, 1, 2, 3, 4));
     EXPECT_THAT(depths, ElementsAre(0, 1, 1, 1, 2));
@@ -101,7 +102,9 @@ TEST_F(FrameTest, ChildrenFollowTheirParentOrTheCamera) {
     Frame& fixed = root.InsertChild(std::make_unique<Frame>("fixed"));
     fixed.SetPosition(1, 0, 0);
     fixed.SetParentMode(ParentMode::Camera);
-    root.UpdateCombinedMatrices(0, Translation(0, 5, 0), true);
+    root.SetSceneForTree(scene_);
+    PublishCamera();
+    root.UpdateCombinedMatrices({0, frame_}, Translation(0, 5, 0), true);
     ExpectNear(root.combined().Translation(), {10, 5, 0});
     ExpectNear(follower.combined().Translation(), {11, 5, 0});
     ExpectNear(fixed.combined().Translation(), {1, 0, 100});
@@ -114,6 +117,9 @@ TEST_F(FrameTest, PassesDrawFirstThenMiddleThenLast) {
     AddObject(MeshFrame("first")).SetRenderOrder(int32_t(RenderOrder::First));
     Draw();
     EXPECT_THAT(painter_.Only("draw"), ElementsAre("draw first", "draw middle", "draw last"));
+    // The default state before each object drawn and after each order and the transparent pass;
+    // objects of the other orders cost nothing.
+    EXPECT_EQ(painter_.restores, 3 + 3 + 1);
 }
 
 TEST_F(FrameTest, TranslucentFramesDrawLastFarthestFirst) {
@@ -134,7 +140,7 @@ TEST_F(FrameTest, TranslucentFramesDrawLastFarthestFirst) {
     EXPECT_THAT(painter_.log, ElementsAre("draw* opaque", "blend", "draw* far", "draw pane 2", "draw pane 1",
                                           "draw pane 1.1", "draw* near"));
     EXPECT_FALSE(slots_[0]->deferred());
-    EXPECT_EQ(slots_[1]->mesh()->drawnLate, 1);
+    EXPECT_TRUE(slots_[1]->mesh()->drawnLate());
 }
 
 TEST_F(FrameTest, EffectRowsDrawTheMeshAndChildrenEachAndMayDefer) {
@@ -151,7 +157,7 @@ TEST_F(FrameTest, EffectRowsDrawTheMeshAndChildrenEachAndMayDefer) {
                                           "row 0 deferring", "draw* deferring"));
 }
 
-TEST_F(FrameTest, AFullQueueDrawsInPlaceAndNoCameraDrawsNoTranslucentFrames) {
+TEST_F(FrameTest, AFullQueueDrawsInPlaceAndWithoutACameraInDeferralOrder) {
     for (size_t i = 0; i < TransparencyQueue::kCapacity + 1; ++i) {
         AddObject(MeshFrame("glass " + std::to_string(i)), float(i)).Binding().slot = 2;
     }
@@ -163,9 +169,12 @@ TEST_F(FrameTest, AFullQueueDrawsInPlaceAndNoCameraDrawsNoTranslucentFrames) {
     EXPECT_EQ(log[2], "draw* glass 999");
 
     painter_.log.clear();
-    scene_.activeCamera = nullptr;
+    camera_.reset();
     Draw();
-    EXPECT_THAT(painter_.log, ElementsAre("draw* glass 1000"));
+    ASSERT_EQ(painter_.log.size(), TransparencyQueue::kCapacity + 2);
+    EXPECT_EQ(painter_.log[1], "blend");
+    EXPECT_EQ(painter_.log[2], "draw* glass 0");
+    EXPECT_EQ(painter_.log.back(), "draw* glass 999");
     for (Frame* f : slots_) EXPECT_FALSE(f->deferred());
 }
 
@@ -200,8 +209,7 @@ TEST_F(FrameTest, MirrorPlanesPassThroughTheEyeAndTheEdges) {
             if (!planes.empty()) set.assign(planes.begin(), planes.end());
         }
     } catcher;
-    ObjectDrawer drawer(catcher);
-    drawer.DrawObjects(slots_, 0, 0, true, Matrix::Identity());
+    Draw(catcher);
     ASSERT_EQ(catcher.set.size(), 4u);
     const Vec3 points[] = {{0, 0, -10}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
     for (int i = 0; i < 4; ++i) {
@@ -235,7 +243,7 @@ TEST_F(FrameTest, AMirrorWithoutItsBoxSaysSoOnce) {
     AddObject(std::move(mirror));
     Draw();
     Draw();
-    EXPECT_THAT(painter_.messages, ElementsAre("errfdsfds"));
+    EXPECT_THAT(prompter_.Log(), ElementsAre("message|Message|errfdsfds\r\n"));
     EXPECT_TRUE(painter_.Only("clip").empty());
 }
 
@@ -251,7 +259,6 @@ TEST_F(FrameTest, SixtyFramesTurnBySpinOnceEvenWithAMirror) {
     }
     EXPECT_EQ(painter_.Only("draw spinner").size(), 120u);
     ExpectNear(spinner.direction(), {std::sin(1.0f), 0, std::cos(1.0f)}, 1e-4f);
-    EXPECT_DOUBLE_EQ(anim::FrameDelta, 1.0 / 60);
 }
 
 TEST_F(FrameTest, NewObjectsArePlacedInFrontOfTheCamera) {
@@ -261,27 +268,30 @@ TEST_F(FrameTest, NewObjectsArePlacedInFrontOfTheCamera) {
     part->mesh()->meshBounds = {{0, 0, 0}, {-2, 0, 0}, {2, 1, 0}, {4, 1, 0}, 2};
     model.InsertChild(std::move(part));
     model.SetDirectionAndUp({1, 0, 0}, {0, 1, 0});
-    PlaceMeshObject(model, &camera_);
+    model.SetSceneForTree(scene_);
+    PublishCamera();
+    PlaceMeshObject(model);
     ExpectNear(model.scale(), {2.5f, 2.5f, 2.5f});
     ExpectNear(model.direction(), {0, 0, 1});
     ExpectNear(model.position(), {10, 0, -5});
     EXPECT_EQ(model.child()->frameId(), 1);
 
     Frame flat;
-    PlaceMeshObject(flat, nullptr);
+    PlaceMeshObject(flat);  // in no scene: no camera
     ExpectNear(flat.scale(), {1, 1, 1});
     ExpectNear(flat.position(), {0, 0, 10});
 
-    ObjectDrawer drawer(painter_);
+    ObjectDrawer drawer(painter_, prompter_);
     Frame mirror;
-    ASSERT_TRUE(MakeSpecialObject(mirror, int32_t(ObjectKind::PlaneMirror), drawer, nullptr));
+    ASSERT_TRUE(MakeSpecialObject(mirror, int32_t(ObjectKind::PlaneMirror), drawer, frame_));
     EXPECT_EQ(mirror.frameName(), "CObj");
     ASSERT_NE(mirror.mesh(), nullptr);
     EXPECT_EQ(mirror.mesh()->meshName, "Mesh Object");
     ExpectNear(mirror.position(), {0, 0, 12});
     for (int32_t code : {111, 103, 0}) {
         Frame bare;
-        EXPECT_FALSE(MakeSpecialObject(bare, code, drawer, &camera_)) << code;
+        bare.SetSceneForTree(scene_);
+        EXPECT_FALSE(MakeSpecialObject(bare, code, drawer, frame_)) << code;
         EXPECT_EQ(bare.extension(), nullptr);
     }
 }

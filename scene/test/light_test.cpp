@@ -65,8 +65,6 @@ TEST(Light, DefaultsAndTypes) {
 }
 
 TEST(Light, UpdateAppliesTheDirectionalGainAndPlacesTheDeviceLight) {
-    SceneContext context;
-    CurrentSceneGuard guard(context);
     Light directional(LightType::Directional), point(LightType::Point);
     for (Light* light : {&directional, &point}) {
         light->SetDiffuse({0.1f, 0.2f, 0.3f, 0.5f});
@@ -75,8 +73,8 @@ TEST(Light, UpdateAppliesTheDirectionalGainAndPlacesTheDeviceLight) {
         light->SetDirectionAndUp({0, 0, 2}, {0, 1, 0});
     }
     const Matrix world = Translation(10, 0, 0);
-    const Matrix placed = directional.Update(0.25f, world);
-    point.Update(0.25f, world);
+    const Matrix placed = directional.Update(0.25f, {}, world);
+    point.Update(0.25f, {}, world);
     EXPECT_EQ(placed.Translation(), Vec3(11, 2, 3));
     const gfx::Light& d = directional.d3dLight();
     EXPECT_FLOAT_EQ(d.diffuse.r, 1.0f);
@@ -90,8 +88,6 @@ TEST(Light, UpdateAppliesTheDirectionalGainAndPlacesTheDeviceLight) {
 }
 
 TEST(Light, AWorldSpinTurnsTheDeviceLight) {
-    SceneContext context;
-    CurrentSceneGuard guard(context);
     Light light(LightType::Spot);
     light.SetWorldSpin(0, 0, 0);
     persist::BlockStore store;
@@ -101,29 +97,25 @@ TEST(Light, AWorldSpinTurnsTheDeviceLight) {
     persist::BlockStore record;
     record.Put(0, block);
     ASSERT_TRUE(light.LoadRecord(record.Serialize()));
-    anim::AnimationTime = 1;
-    anim::FrameDelta = 1;
-    light.Update(1, Matrix::Identity());
-    anim::AnimationTime = 0;
-    anim::FrameDelta = 0;
+    light.Update(1, {1.0, 1.0}, Matrix::Identity());
     const gfx::Vector3 d = light.d3dLight().direction;
     EXPECT_NEAR(std::abs(d.x), 1, 1e-5);
     EXPECT_NEAR(d.z, 0, 1e-5);
 }
 
 TEST(Light, ColourTracksAnimateAndEditsRecordKeys) {
-    SceneContext context;
-    CurrentSceneGuard guard(context);
+    auto context = std::make_shared<SceneContext>();
     Light light(LightType::Point);
+    light.SetScene(context);
     anim::RecordMode = true;
-    context.time = 0;
+    context->time = 0;
     light.SetColor(1, 0xff000000);  // black diffuse at key 0
-    context.time = 2;
+    context->time = 2;
     light.SetColor(1, 0xffffffff);  // white at key 12
     light.SetColor(2, 0xff00ff00);  // green specular
     light.SetColor(3, 0xffff0000);  // not a colour of the light
     anim::RecordMode = false;
-    light.Update(1.0f, Matrix::Identity());  // halfway
+    light.Update(1.0f, {}, Matrix::Identity());  // halfway
     EXPECT_NEAR(light.diffuse().r, 0.5f, 1e-5);
     EXPECT_NEAR(light.d3dLight().diffuse.g, 0.5f, 1e-5);
     EXPECT_EQ(light.specular(), Vec4(0, 1, 0, 1));
@@ -191,8 +183,6 @@ TEST(Light, LightBlockAloneRestoresPlacementAndABadTypeBecomesDirectional) {
 }
 
 TEST(ApplyLights, SetsEnabledLightsSwitchesOffTheRestAndRestoresTheWorld) {
-    SceneContext context;
-    CurrentSceneGuard guard(context);
     gfx::NullDevice device;
     const gfx::Matrix world = gfx::Matrix::Translation(0, 1, 0);
     device.SetTransform(gfx::TransformType::World, world);
@@ -208,13 +198,13 @@ TEST(ApplyLights, SetsEnabledLightsSwitchesOffTheRestAndRestoresTheWorld) {
     orv::testing::TempDir folder;
     ASSERT_TRUE(symbols.Load(device, folder.path(), CountingLoader(log)).ok());
     EXPECT_FALSE(symbols.ready());  // no spot.x there
-    ApplyLights(device, lights, 0, &symbols);
+    ApplyLights(device, lights, {}, &symbols);
     EXPECT_TRUE(log.empty());
 
     ASSERT_TRUE(platform::WriteWholeFile(folder.path() / "spot.x", std::vector<uint8_t>{}).ok());
     ASSERT_TRUE(symbols.Load(device, folder.path(), CountingLoader(log)).ok());
     ASSERT_TRUE(symbols.ready());
-    ApplyLights(device, lights, 0, &symbols);
+    ApplyLights(device, lights, {}, &symbols);
     for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(device.GetLightEnable(i), i == 1 || i == 8) << i;
     gfx::Light set;
     ASSERT_TRUE(device.GetLight(1, &set));

@@ -56,22 +56,17 @@ class LightsGlTest : public GlDeviceTest {
 protected:
     void SetUp() override {
         GlDeviceTest::SetUp();
-        guard_ = std::make_unique<CurrentSceneGuard>(context_);
         gfx::Material white;
         white.diffuse = {1, 1, 1, 1};
         device_->SetMaterial(white);
         device_->SetRenderState(gfx::RenderState::Ambient, 0);
-    }
-    void TearDown() override {
-        guard_.reset();
-        GlDeviceTest::TearDown();
     }
 
     // Makes `camera` the view: placed at `eye` looking along `direction`.
     void View(Camera& camera, const Vec3& eye, const Vec3& direction = {0, 0, 1}) {
         camera.SetPosition(eye.x, eye.y, eye.z);
         camera.SetDirectionAndUp(direction, {0, 1, 0});
-        camera.Update(0);
+        camera.Update(0, {});
         device_->SetTransform(gfx::TransformType::View, ToDevice(camera.view()));
         device_->SetTransform(gfx::TransformType::Projection, ToDevice(camera.projection()));
     }
@@ -99,16 +94,17 @@ protected:
     }
 
     SceneContext context_;
-    std::unique_ptr<CurrentSceneGuard> guard_;
 };
 
 // A scene of one marker quad, red on top and blue below, at z = 5 in front of the origin.
 class MarkerScene : public OutputScene {
 public:
     MarkerScene(std::function<void(uint32_t, uint32_t)> draw) : draw_(std::move(draw)) {}
+    SceneContext& Context() override { return context; }
     uint32_t BackgroundColor() const override { return 0x22000000; }
     void DrawForCamera(Camera&) override { draw_(top, bottom); }
     uint32_t top = 0xffff0000, bottom = 0xff0000ff;
+    SceneContext context;
 
 private:
     std::function<void(uint32_t, uint32_t)> draw_;
@@ -140,7 +136,7 @@ TEST_F(LightsGlTest, DirectionalLightsShineTenfoldPointLightsFadeWithDistance) {
         light.SetDirectionAndUp({0, 0, 1}, {0, 1, 0});
         Light* lights[kLightSlots] = {&light};
         device_->Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xff000000, 1.0f);
-        ApplyLights(*device_, lights, 0, nullptr);
+        ApplyLights(*device_, lights, {}, nullptr);
         DrawLitQuad(-0.2f, -0.2f, 0.2f, 0.2f, 1);
         const gfx::Light d = light.d3dLight();
         const uint32_t reference = ReferenceLit({0, 0, 1}, {0, 0, -1}, std::span(&d, 1));
@@ -161,7 +157,7 @@ TEST_F(LightsGlTest, NineLightsLightNineQuads) {
         storage[i].SetPosition(100.0f * float(i), 0, -5);
         lights[i] = &storage[i];
     }
-    ApplyLights(*device_, lights, 0, nullptr);
+    ApplyLights(*device_, lights, {}, nullptr);
     for (const Light& l : storage) set.push_back(l.d3dLight());
     Camera camera;
     camera.SetAspect(1);
@@ -207,7 +203,7 @@ TEST_F(LightsGlTest, ACameraOutputShowsOnATextureUprightAndOpaque) {
     filming.BuildProjection();
     filming.SetRenderToTexture(true);
     filming.SetOutputSize(32);
-    filming.Update(0);
+    filming.Update(0, {});
     ASSERT_TRUE(filming.CreateOutput(*device_, scene).ok());
 
     const gfx::Image output = device_->ReadSurface(*filming.outputTexture(0)->GetSurfaceLevel(0));
@@ -237,7 +233,7 @@ TEST_F(LightsGlTest, ADoubleBufferedOutputShowsThePreviousFrame) {
     filming.SetRenderToTexture(true);
     filming.SetDoubleBuffered(true);
     filming.SetOutputSize(32);
-    filming.Update(0);
+    filming.Update(0, {});
     const uint32_t colors[] = {0xffff0000, 0xff00ff00, 0xff0000ff};
     for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
@@ -264,13 +260,13 @@ TEST_F(LightsGlTest, SymbolsDrawInTheLightsColour) {
     light.SetDiffuse({1, 0.5f, 0, 1});
     Light* lights[kLightSlots] = {&light};
     device_->Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xff000000, 1.0f);
-    ApplyLights(*device_, lights, 0, &symbols);
+    ApplyLights(*device_, lights, {}, &symbols);
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(32, 32), 0xff8000, 2));
 
     Camera symbol(3);
     symbol.SetSymbolColor(0xff00ff00);
     symbol.SetPosition(0, 0, 0);
-    symbol.Update(0);
+    symbol.Update(0, {});
     device_->Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xff000000, 1.0f);
     device_->SetRenderState(gfx::RenderState::Ambient, 0xffffffff);
     symbol.DrawSymbol(*device_, symbols);
@@ -309,9 +305,9 @@ TEST_F(LightsGlTest, ACraftedRecordSetLoadsAndDraws) {
     Light* lights[kLightSlots] = {&light};
     MarkerScene scene([this](uint32_t top, uint32_t bottom) { DrawColorQuad(-5, -5, 5, 5, 5, top, bottom); });
     EXPECT_EQ(track.ActiveCameraAt(0, 6, 0, cameras), 0);
-    filming.Update(0);
+    filming.Update(0, {});
     ASSERT_TRUE(filming.CreateOutput(*device_, scene).ok());
-    ApplyLights(*device_, lights, 0, nullptr);
+    ApplyLights(*device_, lights, {}, nullptr);
     View(main, {0, 0, 0});
     DrawTexturedQuad(-10, -10, 10, 10, 10, CameraOutputTexture(cameras, 2101));
     DrawLitQuad(-1, -1, 1, 1, 2);

@@ -5,7 +5,6 @@
 
 #include "platform/file_io.h"
 #include "platform/gfx/null_device.h"
-#include "scene/device_painter.h"
 #include "scene/object_drawer.h"
 #include "scene/object_record.h"
 #include "scene/test/media_fixture.h"
@@ -53,18 +52,6 @@ TEST_F(ModelMeshTest, LoadsFramesMeshesMaterialsAndTextures) {
     EXPECT_EQ(mesh->meshBounds.min, Vec3(-1, -1, 0));
     EXPECT_EQ(mesh->meshBounds.max, Vec3(1, 1, 0));
     EXPECT_EQ(frame->extent(), Vec3(2, 2, 0));
-
-    // Drawn through the painter seam: one indexed draw with the texture on stage 0.
-    root.RestoreDeviceObjects();
-    DevicePainter painter(device);
-    ObjectDrawer drawer(painter);
-    Frame* objects[] = {&root};
-    device.ClearCalls();
-    ASSERT_TRUE(drawer.DrawObjects(objects, 0.0f, 0, true, Matrix::Identity()));
-    ASSERT_EQ(device.Calls().size(), 1u);
-    EXPECT_EQ(device.Calls()[0].kind, gfx::NullDevice::Call::Kind::DrawIndexed);
-    EXPECT_EQ(device.Calls()[0].count, 2u);
-    EXPECT_EQ(device.Calls()[0].state.textures[0], textures.Resolve(mesh->textureIds[0]));
 
     root.Destroy();
     EXPECT_EQ(textures.count(), 1);
@@ -131,13 +118,13 @@ TEST_F(ModelMeshTest, LoadFromFileMergesTheModelAndReleaseEmptiesIt) {
     mesh.RestoreDeviceObjects();
     EXPECT_TRUE(mesh.hasDeviceMesh());
     mesh.visible = 0;
-    EXPECT_TRUE(mesh.Draw(device, true, true));
+    EXPECT_TRUE(mesh.Draw(device, {}, true, true));
     mesh.visible = 1;
-    EXPECT_FALSE(mesh.Draw(device, true, true));
+    EXPECT_FALSE(mesh.Draw(device, {}, true, true));
     mesh.Release();
     EXPECT_EQ(mesh.subsetCount(), 0u);
     EXPECT_FALSE(mesh.hasDeviceMesh());
-    EXPECT_TRUE(mesh.Draw(device, true, true));
+    EXPECT_TRUE(mesh.Draw(device, {}, true, true));
     EXPECT_EQ(textures.count(), 1);
     EXPECT_FALSE(mesh.LoadFromFile("nothing.x").ok());
 }

@@ -63,8 +63,6 @@ class ObjectRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         anim::RecordMode = false;
-        anim::AnimationTime = 0;
-        anim::FrameDelta = 0;
     }
     // An object loaded from `path` as the scene adds one.
     std::unique_ptr<Frame> Load(const std::string& path, const MeshLoader& loader) {
@@ -77,8 +75,6 @@ protected:
         return root;
     }
 
-    SceneContext scene_;
-    CurrentSceneGuard current_{scene_};
     MeshLoader loader_ = LoaderOf({{"media/tree.x", kTree}});
     RecordContext records_;
     Status last_;
@@ -104,9 +100,7 @@ TEST_F(ObjectRecordTest, AHierarchySavesLoadsAndSavesTheSameBytes) {
     hand.upTrack().SetKey(3, Vec4(0, 1, 0, 0));
     hand.Binding().slot = 5;
     arm.SetFrameName("Renamed arm");
-    anim::AnimationTime = 1;
-    anim::FrameDelta = 0.25;
-    root->UpdateCombinedMatrices(0, Matrix::Identity(), true);
+    root->UpdateCombinedMatrices({0, {1.0, 0.25}}, Matrix::Identity(), true);
     const std::vector<uint8_t> saved = SaveObjectRecord(*root, records_);
 
     RecordContext loadedRecords;
@@ -405,7 +399,7 @@ TEST_F(ObjectRecordTest, DamagedRecordsLoadWithoutHarm) {
         Frame loaded;
         EXPECT_EQ(LoadObjectRecord(loaded, c.bytes, loader_, records_).ok(), c.ok);
         EXPECT_EQ(loaded.frameName().empty(), false);
-        loaded.UpdateCombinedMatrices(0, Matrix::Identity(), true);
+        loaded.UpdateCombinedMatrices({}, Matrix::Identity(), true);
         for (int r = 0; r < 4; ++r) EXPECT_TRUE(IsFinite(loaded.combined().Row(r)));
     }
 }

@@ -31,17 +31,18 @@ class RecordingPainter : public Painter {
 public:
     Matrix World() const override { return world; }
     void SetWorld(const Matrix& m) override { world = m; }
-    MaterialPlan PlanMaterial(Frame& frame, float) override {
+    MaterialPlan PlanMaterial(Frame& frame, const DrawTime&) override {
         const int32_t slot = frame.materialBinding()->slot;
         return {slot > 0, slot == 2, slot == 3 ? 2 : slot == 4 ? 1 : 0};
     }
-    RowResult BeginEffectRow(Frame& frame, float, int32_t row) override {
+    RowResult BeginEffectRow(Frame& frame, const DrawTime&, int32_t row) override {
         log.push_back("row " + std::to_string(row) + " " + frame.frameName());
         return frame.materialBinding()->slot == 4 ? RowResult::Defer : RowResult::Draw;
     }
-    void DrawMesh(Frame& frame, float, bool ownMaterials) override {
+    void DrawMesh(Frame& frame, const DrawTime&, bool ownMaterials) override {
         log.push_back(std::string(ownMaterials ? "draw " : "draw* ") + frame.frameName());
     }
+    void RestoreDefaultState(int32_t) override { ++restores; }
     void BeginTransparentPass() override { log.push_back("blend"); }
     void SetClipPlanes(std::span<const Plane> planes) override {
         log.push_back("clip " + std::to_string(planes.size()));
@@ -56,7 +57,6 @@ public:
         mesh->meshBounds.size = size;
         return mesh;
     }
-    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
 
     // The log entries that start with `prefix`.
     std::vector<std::string> Only(const std::string& prefix) const {
@@ -70,7 +70,7 @@ public:
     Matrix world;
     bool canMakeBoxes = true;
     std::vector<std::string> log;
-    std::vector<std::string> messages;
+    int restores = 0;
     std::vector<Plane> lastPlanes;
 };
 

@@ -23,17 +23,15 @@ class SceneObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         anim::RecordMode = false;
-        anim::AnimationTime = 0;
-        anim::FrameDelta = 0;
     }
     void TearDown() override { anim::RecordMode = false; }
     // The start of a new frame that advanced by `delta` seconds.
-    static void NextFrame(double delta) {
-        anim::AnimationTime += delta;
-        anim::FrameDelta = delta;
+    void NextFrame(double delta) {
+        frame_.animationTime += delta;
+        frame_.delta = delta;
     }
-    SceneContext scene_;
-    CurrentSceneGuard current_{scene_};
+    std::shared_ptr<SceneContext> scene_ = std::make_shared<SceneContext>();
+    anim::FrameTime frame_;
 };
 
 void ExpectOrthonormal(const Matrix& m) {
@@ -78,7 +76,7 @@ TEST_F(SceneObjectTest, ComposesPositionScaleOrientationPivotAndParentInOrder) {
         frame.SetScale(c.scale.x, c.scale.y, c.scale.z);
         frame.SetDirectionAndUp(c.direction, c.up);
         frame.SetPivot(c.pivot.x, c.pivot.y, c.pivot.z);
-        frame.UpdateCombinedMatrices(0, c.parent, true);
+        frame.UpdateCombinedMatrices({0, frame_}, c.parent, true);
         ExpectNear(frame.combined(), c.expected);
         EXPECT_FALSE(frame.dirty());
     }
@@ -98,7 +96,7 @@ TEST_F(SceneObjectTest, DegenerateVectorsGiveAValidBasis) {
         SCOPED_TRACE(c.what);
         SceneObject object;
         object.SetDirectionAndUp(c.direction, c.up);
-        ExpectOrthonormal(object.ComputeLocalMatrix(0));
+        ExpectOrthonormal(object.ComputeLocalMatrix(0, frame_));
         EXPECT_TRUE(IsFinite(object.direction()) && IsFinite(object.up()));
     }
 }
@@ -107,26 +105,25 @@ TEST_F(SceneObjectTest, SettersStoreAndMarkDirty) {
     SceneObject object;
     object.SetScale(0, 2, 0);
     ExpectNear(object.scale(), {1, 2, 1});
-    object.ComputeLocalMatrix(0);
+    object.ComputeLocalMatrix(0, frame_);
     EXPECT_FALSE(object.dirty());
 
-    object.SetVelocity(0, 0, 0, &object.local());
+    object.SetVelocity(0, 0, 0, ReferenceAxes::ActiveCamera);
     EXPECT_TRUE(object.dirty());
     EXPECT_FALSE(object.moving());
-    EXPECT_EQ(object.moveReference(), nullptr);
-    const Matrix reference = Matrix::Identity();
-    object.SetWorldSpin(0, 1, 0, &reference);
+    EXPECT_EQ(object.moveAxes(), ReferenceAxes::World);
+    object.SetWorldSpin(0, 1, 0, ReferenceAxes::ActiveCamera);
     EXPECT_TRUE(object.worldSpinning());
-    EXPECT_EQ(object.worldSpinReference(), &reference);
-    object.SetWorldSpin(0, 0, 0, &reference);
-    EXPECT_EQ(object.worldSpinReference(), nullptr);
+    EXPECT_EQ(object.worldSpinAxes(), ReferenceAxes::ActiveCamera);
+    object.SetWorldSpin(0, 0, 0, ReferenceAxes::ActiveCamera);
+    EXPECT_EQ(object.worldSpinAxes(), ReferenceAxes::World);
 
     object.SetDirectionAngles(kHalfPi, 0, 0);
     ExpectNear(object.direction(), {1, 0, 0});
     ExpectNear(object.up(), {0, 1, 0});
 
     // Placing in front of a camera writes no key and keeps the dirty mark.
-    object.ComputeLocalMatrix(0);
+    object.ComputeLocalMatrix(0, frame_);
     const Matrix camera = RotationYawPitchRoll(kHalfPi, 0, 0) * Translation(0, 0, -5);
     object.SetPositionFrom(camera, 0, 0, 10);
     ExpectNear(object.position(), {10, 0, -5});
@@ -134,10 +131,11 @@ TEST_F(SceneObjectTest, SettersStoreAndMarkDirty) {
 }
 
 TEST_F(SceneObjectTest, RecordModeWritesKeysAtTheSceneKeyIndex) {
-    scene_.keysPerSecond = 6;
-    scene_.time = 2.0;
+    scene_->keysPerSecond = 6;
+    scene_->time = 2.0;
     anim::RecordMode = true;
     SceneObject object;
+    object.SetScene(scene_);
     object.SetPosition(1, 2, 3);
     object.SetDirectionAndUp({1, 0, 0}, {0, 1, 0});
     object.SetScale(2, 2, 2);
@@ -150,19 +148,20 @@ TEST_F(SceneObjectTest, RecordModeWritesKeysAtTheSceneKeyIndex) {
     }
 
     SceneObject quiet;
+    quiet.SetScene(scene_);
     quiet.SetRecordKeys(false);
     quiet.SetPosition(1, 2, 3);
     quiet.CommitPositionKey();
     EXPECT_FALSE(quiet.positionTrack().hasTrack());
 
     // A commit writes the current value, and the next composition reads it back.
-    scene_.time = 3.0;
-    object.ComputeLocalMatrix(3.0f);
+    scene_->time = 3.0;
+    object.ComputeLocalMatrix(3.0f, frame_);
     object.SetPosition(7, 7, 7);
     object.CommitPositionKey();
     EXPECT_TRUE(object.positionTrack().track()->Contains(18));
     anim::RecordMode = false;
-    object.ComputeLocalMatrix(3.0f);
+    object.ComputeLocalMatrix(3.0f, frame_);
     ExpectNear(object.position(), {7, 7, 7});
 }
 
@@ -174,7 +173,7 @@ TEST_F(SceneObjectTest, TracksDriveTheComponents) {
     object.upTrack().SetKey(0, Vec4(0, 1, 0, 0));
     for (float t : {0.0f, 6.0f, 6.6667f, 100.0f}) {
         SCOPED_TRACE(t);
-        object.ComputeLocalMatrix(t);
+        object.ComputeLocalMatrix(t, frame_);
         ExpectNear(object.position(), {1, 2, 3});
         ExpectNear(object.scale(), {0, 2, 0});  // only the setter replaces zeros
         ExpectNear(object.direction(), {1, 0, 0});
@@ -185,41 +184,53 @@ TEST_F(SceneObjectTest, SpinsAndVelocityIntegrateOncePerFrame) {
     SceneObject spinning;
     spinning.SetObjectSpin(0, 1, 0);
     SceneObject moving;
-    const Matrix yaw = RotationYawPitchRoll(kHalfPi, 0, 0) * Translation(9, 9, 9);
-    moving.SetVelocity(1, 0, 0, &yaw);
+    scene_->activeCamera = RotationYawPitchRoll(kHalfPi, 0, 0) * Translation(9, 9, 9);
+    moving.SetScene(scene_);
+    moving.SetVelocity(1, 0, 0, ReferenceAxes::ActiveCamera);
     for (int i = 0; i < 60; ++i) {
         NextFrame(1.0 / 60);
         // A second composition in the same frame (a nested pass) moves nothing.
         for (int pass = 0; pass < 2; ++pass) {
-            spinning.ComputeLocalMatrix(0);
-            moving.ComputeLocalMatrix(0);
+            spinning.ComputeLocalMatrix(0, frame_);
+            moving.ComputeLocalMatrix(0, frame_);
         }
     }
     ExpectNear(spinning.direction(), {std::sin(1.0f), 0, std::cos(1.0f)}, 1e-4f);
     ExpectNear(spinning.up(), {0, 1, 0}, 1e-4f);
-    ExpectNear(moving.position(), {0, 0, -1}, 1e-4f);  // x in the reference's axes
+    ExpectNear(moving.position(), {0, 0, -1}, 1e-4f);  // x in the camera's axes
+
+    // Without an active camera the same axes are the world's.
+    scene_->activeCamera.reset();
+    SceneObject plain;
+    plain.SetScene(scene_);
+    plain.SetVelocity(1, 0, 0, ReferenceAxes::ActiveCamera);
+    NextFrame(1.0);
+    plain.ComputeLocalMatrix(0, frame_);
+    ExpectNear(plain.position(), {1, 0, 0}, 1e-4f);
 }
 
 TEST_F(SceneObjectTest, WorldSpinTurnsAboutTheReferenceAxes) {
     SceneObject object;
-    const Matrix pitched = RotationYawPitchRoll(0, kHalfPi, 0);  // its y axis is the world's z
-    object.SetWorldSpin(0, kHalfPi, 0, &pitched);
+    scene_->activeCamera = RotationYawPitchRoll(0, kHalfPi, 0);  // its y axis is the world's z
+    object.SetScene(scene_);
+    object.SetWorldSpin(0, kHalfPi, 0, ReferenceAxes::ActiveCamera);
     NextFrame(1.0);
-    object.ComputeLocalMatrix(0);
+    object.ComputeLocalMatrix(0, frame_);
     ExpectNear(object.direction(), {0, 0, 1});
     ExpectNear(object.up(), {-1, 0, 0});
 }
 
 TEST_F(SceneObjectTest, FacingTheCameraTakesItsOrientation) {
     const Matrix camera = RotationYawPitchRoll(0.5f, 0.2f, 0) * Translation(3, 0, 0);
-    scene_.activeCamera = &camera;
+    scene_->activeCamera = camera;
     SceneObject object;
+    object.SetScene(scene_);
     object.SetPosition(1, 2, 3);
     object.SetObjectSpin(0, 1, 0);
     object.SetFacingMode(FacingMode::Camera);
     for (int i = 0; i < 3; ++i) {
         NextFrame(0.1);
-        const Matrix& local = object.ComputeLocalMatrix(0);
+        const Matrix& local = object.ComputeLocalMatrix(0, frame_);
         for (int r = 0; r < 3; ++r) ExpectNear(local.Row(r), camera.Row(r));
         ExpectNear(local.Translation(), {1, 2, 3});
     }
@@ -236,7 +247,7 @@ TEST_F(SceneObjectTest, TransformRecordRoundTripsAndKeepsTurning) {
     object.SetFacingMode(FacingMode::Camera);
     object.positionTrack().SetKey(4, Vec4(1, 2, 3, 0));
     NextFrame(0.5);
-    object.ComputeLocalMatrix(0);
+    object.ComputeLocalMatrix(0, frame_);
     const std::vector<uint8_t> saved = object.SaveTransformRecord();
 
     SceneObject loaded;
@@ -251,7 +262,7 @@ TEST_F(SceneObjectTest, TransformRecordRoundTripsAndKeepsTurning) {
     // It turns on from the saved direction.
     loaded.SetFacingMode(FacingMode::Own);
     NextFrame(0.5);
-    loaded.ComputeLocalMatrix(0);
+    loaded.ComputeLocalMatrix(0, frame_);
     ExpectNear(loaded.direction(), {std::sin(1.0f), 0, std::cos(1.0f)}, 1e-5f);
 }
 
@@ -286,7 +297,7 @@ TEST_F(SceneObjectTest, TransformRecordReadsWhatItCanTrust) {
     EXPECT_EQ(object.facingMode(), FacingMode::Camera);
     EXPECT_FALSE(object.positionTrack().hasTrack());
     object.SetFacingMode(FacingMode::Own);
-    const Matrix& local = object.ComputeLocalMatrix(0);
+    const Matrix& local = object.ComputeLocalMatrix(0, frame_);
     for (int r = 0; r < 4; ++r) EXPECT_TRUE(IsFinite(local.Row(r)));
     EXPECT_NEAR(glm::length(object.direction()), 1, 1e-5);
     EXPECT_NEAR(glm::dot(object.direction(), object.up()), 0, 1e-5);

@@ -3,13 +3,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/gl_device.h"
-#include "scene/device_painter.h"
+#include "platform/prompter.h"
+#include "render/device_painter.h"
+#include "scene/device_matrix.h"
 #include "scene/model_mesh.h"
 #include "scene/object_drawer.h"
 #include "tools/orvtool/arguments.h"
@@ -93,7 +96,7 @@ Status Render(const Options& options, int* meshes) {
         if (status.ok()) {
             root.NumberFrames();
             root.RestoreDeviceObjects();
-            root.UpdateCombinedMatrices(0.0f, scene::Matrix::Identity(), true);
+            root.UpdateCombinedMatrices({}, scene::Matrix::Identity(), true);
             const scene::Bounds bounds = WorldBounds(root, meshes);
             const scene::Vec3 centre = bounds.empty() ? scene::Vec3(0.0f) : bounds.centre;
             const float radius = bounds.empty() ? 1.0f : std::max(0.5f * glm::length(bounds.size), 1e-3f);
@@ -117,10 +120,11 @@ Status Render(const Options& options, int* meshes) {
             d.SetRenderState(gfx::RenderState::ZEnable, 1);
             d.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF202830, 1.0f);
             d.BeginScene();
-            scene::DevicePainter painter(d);
-            scene::ObjectDrawer drawer(painter);
+            render::DevicePainter painter(d);
+            platform::LogPrompter messages(std::cerr);
+            scene::ObjectDrawer drawer(painter, messages);
             scene::Frame* objects[] = {&root};
-            drawer.DrawObjects(objects, 0.0f, 0, false, scene::Matrix::Identity());
+            drawer.DrawObjects(objects, root.scene(), {}, 0, false, scene::Matrix::Identity());
             d.EndScene();
         }
         root.Destroy();

@@ -3,17 +3,19 @@
 // the CPU.
 #include <filesystem>
 
-#include "anim/animation_clock.h"
 #include "platform/file_io.h"
 #include "platform/gfx/test/gl_fixture.h"
 #include "platform/image/texture_file.h"
-#include "scene/device_painter.h"
+#include "render/device_painter.h"
+#include "scene/device_matrix.h"
 #include "scene/model_mesh.h"
 #include "scene/object_drawer.h"
 #include "scene/test/media_fixture.h"
 
-namespace orv::scene {
+namespace orv::render {
 namespace {
+
+using namespace scene;
 
 using gfx::test::ColorNear;
 namespace fs = std::filesystem;
@@ -41,9 +43,10 @@ protected:
         device_->SetTransform(gfx::TransformType::View, ToDevice(Translation(0, 0, 0.5f)));
         device_->SetTransform(gfx::TransformType::Projection, gfx::Matrix::Identity());
         DevicePainter painter(*device_);
-        ObjectDrawer drawer(painter);
+        platform::ScriptedPrompter prompter;
+        ObjectDrawer drawer(painter, prompter);
         Frame* objects[] = {&root};
-        EXPECT_TRUE(drawer.DrawObjects(objects, 0.0f, 0, true, Matrix::Identity()));
+        EXPECT_TRUE(drawer.DrawObjects(objects, root.scene(), {0.0f, frame}, 0, true, Matrix::Identity()));
         return device_->ReadBackBuffer().At(kSize / 2, kSize / 2);
     }
     void Write(const std::string& name, const std::string& text) {
@@ -51,6 +54,7 @@ protected:
     }
     test::MediaFolder media;
     TextureList textures;
+    anim::FrameTime frame;  // the frame DrawQuadObject draws
 };
 
 TEST_F(TextureGlTest, SharedTextureSurvivesTheReleaseOfOneUser) {
@@ -76,14 +80,12 @@ TEST_F(TextureGlTest, NumberedSequenceShowsItsImagesInOrder) {
     Frame root;
     ASSERT_TRUE(LoadXFile(root, "glow.x", textures).ok());
     root.RestoreDeviceObjects();
-    const double saved[] = {anim::AnimationTime, anim::FrameDelta};
-    anim::FrameDelta = 1.0 / 30.0;
+    frame.delta = 1.0 / 30.0;
     for (int k = 1; k <= 8; ++k) {
         SCOPED_TRACE(k);
-        anim::AnimationTime = 50.0 + k / 30.0;
+        frame.animationTime = 50.0 + k / 30.0;
         EXPECT_TRUE(ColorNear(DrawQuadObject(root), colors[k % 4], 3));
     }
-    anim::AnimationTime = saved[0], anim::FrameDelta = saved[1];
 }
 
 // Every texture format of the generated media, drawn one texel to one pixel.
@@ -98,7 +100,7 @@ TEST_F(TextureGlTest, EveryImageFormatDrawsItsSourceColoursUnflipped) {
         ASSERT_GT(id, 0);
         auto own = image::DecodePicture(*platform::ReadWholeFile(kMedia / c.file), c.file);
         ASSERT_TRUE(own.ok());
-        device_->SetTexture(0, textures.Resolve(id));
+        device_->SetTexture(0, textures.Resolve(id, 0.0, 0.0));
         device_->SetTextureStageState(0, gfx::TextureStageState::MipFilter, uint32_t(gfx::TextureFilter::Point));
         DrawRhwQuad(0, 0, kSize, kSize, 0xFFFFFFFF);
         const gfx::Image drawn = device_->ReadBackBuffer();
@@ -117,4 +119,4 @@ TEST_F(TextureGlTest, EveryImageFormatDrawsItsSourceColoursUnflipped) {
 }
 
 }  // namespace
-}  // namespace orv::scene
+}  // namespace orv::render
