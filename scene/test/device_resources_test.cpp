@@ -73,6 +73,7 @@ TEST(DeviceResources, EverythingMadeOnALostDeviceGoesAndComesBackOnTheNext) {
     ASSERT_TRUE(resources.DeviceCreated(second).ok());
     EXPECT_FALSE(released.hasDeviceMesh());
     EXPECT_TRUE(prompter.Log().empty());
+    resources.DeviceLost();
 }
 
 TEST(DeviceResources, ASymbolFolderThatFailsOnTheNewDeviceSaysSo) {

@@ -5,15 +5,27 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/gfx/null_device.h"
 
 namespace orv::scene::test {
 
 // A NullDevice that remembers every texture, surface and buffer it made, to tell which device a
-// resource belongs to and whether any of its resources is still alive.
+// resource belongs to and whether any of its resources is still alive. Destroying it while one
+// is alive fails the test.
 class RecordingDevice : public gfx::NullDevice {
 public:
     using NullDevice::NullDevice;
+    ~RecordingDevice() override {
+        // What the device itself still holds (its state, its recorded calls) does not count.
+        ClearCalls();
+        for (uint32_t stage = 0; stage < gfx::kStageCount; ++stage) SetTexture(stage, nullptr);
+        SetStreamSource(0, nullptr, 0);
+        SetIndices(nullptr, 0);
+        (void)SetRenderTarget(GetBackBuffer(), GetBackBufferDepth());
+        EXPECT_EQ(Alive(), 0u) << "resources outlive their device";
+    }
 
     Result<std::shared_ptr<gfx::Texture>> CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
                                                         uint32_t usage, gfx::Format format) override {

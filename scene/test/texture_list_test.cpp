@@ -260,6 +260,7 @@ TEST_F(TextureListTest, ALostDeviceLeavesPlaceholdersThatLoadOnTheNextDevice) {
     EXPECT_EQ(textures.RenderTexture(cube)->size, 32);
     EXPECT_TRUE(second.Made(textures.RenderTexture(cube)->depth));
     EXPECT_EQ(messages.size(), 2u);
+    textures.DeviceLost();
 }
 
 }  // namespace
