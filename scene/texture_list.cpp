@@ -121,7 +121,6 @@ void TextureList::LoadTexture(TextureEntry& entry) {
         Report(entry, texture.error().message);
         return;
     }
-    entry.lastError.clear();
     entry.texture = *texture;
     entry.frames = {entry.texture};
     LoadSequence(entry);

@@ -34,7 +34,7 @@ struct TextureEntry {
     int32_t fullQuality = 0;
     std::optional<uint32_t> colorKey;  // A8R8G8B8 colour drawn transparent
     bool found = false;     // `filePath` names a file that exists (in the archive or on disk)
-    std::string lastError;  // the last load error reported for this entry; not repeated
+    std::string lastError;  // the last load error shown for this entry; not shown again in a row
 };
 
 // A cube texture that an object renders its surroundings into.

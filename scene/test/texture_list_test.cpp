@@ -228,6 +228,7 @@ TEST_F(TextureListTest, ALostDeviceLeavesPlaceholdersThatLoadOnTheNextDevice) {
     for (int i = 0; i <= 2; ++i) WriteSolidBmp(media / ("fire0" + std::to_string(i) + ".bmp"), 0xFF000000u | i);
     WriteSolidBmp(media / "wood.bmp", 0xFF804020);
     ASSERT_TRUE(platform::WriteWholeFile(media / "broken.png", std::vector<uint8_t>{1, 2, 3}).ok());
+    ASSERT_TRUE(platform::WriteWholeFile(media / "fire03.bmp", std::vector<uint8_t>{1, 2, 3}).ok());
     TextureList textures(prompter);
     auto first = std::make_unique<test::RecordingDevice>();
     textures.DeviceCreated(*first);
@@ -236,7 +237,7 @@ TEST_F(TextureListTest, ALostDeviceLeavesPlaceholdersThatLoadOnTheNextDevice) {
     ASSERT_TRUE(textures.ReloadWithColorKey(wood, 0xFF804020));
     int owner = 0;
     const int32_t cube = textures.CreateRenderTexture(&owner, 32, 1);
-    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages.size(), 3u);  // gone.bmp, broken.png, err66452 for fire03.bmp
     ASSERT_TRUE(first->Made(textures.Resolve(wood, 0, 0)));
 
     textures.DeviceLost();
@@ -252,14 +253,14 @@ TEST_F(TextureListTest, ALostDeviceLeavesPlaceholdersThatLoadOnTheNextDevice) {
     EXPECT_EQ(textures.GetDevice(), &second);
     EXPECT_TRUE(second.Made(textures.Resolve(wood, 0, 0)));
     EXPECT_EQ(textures.Entry(wood)->colorKey, 0xFF804020u);
-    ASSERT_EQ(textures.Entry(fire)->frameCount, 2);
+    ASSERT_EQ(textures.Entry(fire)->frames.size(), 3u);
     for (const auto& frame : textures.Entry(fire)->frames) EXPECT_TRUE(second.Made(frame));
     EXPECT_EQ(textures.Resolve(missing, 0, 0), nullptr);
     EXPECT_EQ(textures.Resolve(broken, 0, 0), nullptr);
     EXPECT_TRUE(second.Made(textures.Resolve(cube, 0, 0)));
     EXPECT_EQ(textures.RenderTexture(cube)->size, 32);
     EXPECT_TRUE(second.Made(textures.RenderTexture(cube)->depth));
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.size(), 3u);
     textures.DeviceLost();
 }
 
