@@ -31,8 +31,9 @@ constexpr int kDraws = 1000;
 
 void Resolve(benchmark::State& state) {
     gfx::NullDevice device;
-    scene::TextureList list;
-    list.SetDevice(&device);
+    platform::ScriptedPrompter prompter;
+    scene::TextureList list(prompter);
+    list.DeviceCreated(device);
     const int32_t sequence = list.Acquire((kMedia / "fire00.bmp").string());
     const int32_t still = list.Acquire((kMedia / "checker.bmp").string());
     double time = 0;

@@ -56,10 +56,9 @@ void Ours(benchmark::State& state, Motion motion) {
     int64_t frame = 0;
     for (auto _ : state) {
         ++frame;
-        orv::anim::AnimationTime = double(frame) / 60;
-        orv::anim::FrameDelta = 1.0 / 60;
         const float t = motion == Motion::Static ? 0.0f : float(frame % 1200) / 60;
-        for (const auto& root : roots) root->UpdateCombinedMatrices(t, Matrix::Identity(), true);
+        const orv::scene::DrawTime time{t, {double(frame) / 60, 1.0 / 60}};
+        for (const auto& root : roots) root->UpdateCombinedMatrices(time, Matrix::Identity(), true);
         benchmark::DoNotOptimize(roots.back()->combined().m[3][0]);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);

@@ -4,10 +4,12 @@
 // leaving the root bare; textures it names are acquired and released again.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
 
 #include "persist/media_lookup.h"
 #include "platform/gfx/null_device.h"
+#include "platform/prompter.h"
 #include "scene/model_mesh.h"
 
 namespace {
@@ -24,21 +26,22 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static OneFileArchive archive;
+    static const auto archive = std::make_shared<OneFileArchive>();
     static orv::gfx::NullDevice device;
-    archive.bytes = std::span<const uint8_t>(data, size);
+    archive->bytes = std::span<const uint8_t>(data, size);
     auto& media = orv::persist::Media();
     media = {};
     media.mediaDirectories = {};
     media.saverMode = true;
-    media.archive = &archive;
+    media.archive = archive;
 
-    orv::scene::TextureList textures;
-    textures.SetDevice(&device);
-    textures.SetMessageSink([](const std::string&) {});
+    orv::platform::ScriptedPrompter prompter;
+    orv::scene::DeviceResources resources(prompter);
+    (void)resources.DeviceCreated(device);
+    const orv::scene::TextureList& textures = resources.textures();
     {
         orv::scene::Frame root;
-        const orv::Status status = orv::scene::LoadXFile(root, "fuzz.x", textures);
+        const orv::Status status = orv::scene::LoadXFile(root, "fuzz.x", resources);
         if (!status.ok()) {
             if (status.error().message.find("fuzz.x") == std::string::npos) std::abort();
             if (root.child() != nullptr || root.mesh() != nullptr) std::abort();

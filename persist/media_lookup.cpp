@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/main_thread.h"
+
 namespace orv::persist {
 namespace {
 
@@ -78,7 +80,9 @@ std::string RunningProgramFolder() {
 }
 
 MediaFolders& Media() {
+    static platform::MainThreadCheck check;
     static MediaFolders folders;
+    check();
     return folders;
 }
 
@@ -123,8 +127,10 @@ std::optional<std::string> ExistingPath(std::string_view stored) {
 }
 
 std::optional<std::span<const uint8_t>> FindInArchive(const MediaFolders& folders, std::string_view name) {
-    if (!folders.saverMode || folders.archive == nullptr) return std::nullopt;
-    return folders.archive->Find(FileNamePart(name));
+    if (!folders.saverMode) return std::nullopt;
+    const std::shared_ptr<const MediaArchive> archive = folders.archive.lock();
+    if (!archive) return std::nullopt;
+    return archive->Find(FileNamePart(name));
 }
 
 std::optional<std::span<const uint8_t>> FindInArchive(std::string_view name) { return FindInArchive(Media(), name); }

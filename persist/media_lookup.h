@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,7 +32,9 @@ struct MediaFolders {
     // Absolute, or relative to `programFolder`; empty slots are skipped.
     std::array<std::string, kMediaDirectoryCount> mediaDirectories{"Textures/", "Objects/"};
     bool saverMode = false;
-    const MediaArchive* archive = nullptr;  // not owned; consulted only in saver mode
+    // Consulted only in saver mode, through a lock at each lookup: an archive its owner has
+    // destroyed is simply no longer found.
+    std::weak_ptr<const MediaArchive> archive;
 
     // Puts `folder` into the first empty slot; false (nothing changes) when all are taken or
     // `folder` is empty.
@@ -43,7 +46,7 @@ struct MediaFolders {
 // The folder of the running program file, ending with '/'; empty when it cannot be found.
 std::string RunningProgramFolder();
 
-// The process-wide folders and archive.
+// The process-wide folders and archive. Main thread only (checked in debug builds).
 MediaFolders& Media();
 
 // The part after the last '/' or '\'.
@@ -57,7 +60,8 @@ std::string_view FolderPart(std::string_view path);
 // ("C:...") never exists as it stands.
 std::optional<std::string> ExistingPath(std::string_view path);
 
-// The archive's bytes for `name`, or nullopt when no archive is open or not in saver mode.
+// The archive's bytes for `name`, or nullopt when no archive is open or not in saver mode. The
+// bytes stay valid while the archive's owner keeps it.
 std::optional<std::span<const uint8_t>> FindInArchive(const MediaFolders& folders, std::string_view name);
 std::optional<std::span<const uint8_t>> FindInArchive(std::string_view name);
 

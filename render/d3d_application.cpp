@@ -4,12 +4,28 @@
 #include <cstdio>
 #include <iostream>
 
+#include "scene/device_resources.h"
+
 namespace orv::render {
 
 D3DApplication::D3DApplication(FrameworkHost& host, std::function<double()> clock)
     : host_(host), timer_(std::move(clock)) {}
 
-D3DApplication::~D3DApplication() = default;
+D3DApplication::~D3DApplication() {
+    if (resources_ && device_) resources_->DeviceLost();
+}
+
+void D3DApplication::SetDeviceResources(scene::DeviceResources* resources) {
+    if (resources == resources_) return;
+    if (resources_ && device_) resources_->DeviceLost();
+    resources_ = resources;
+    GiveDeviceToResources();
+}
+
+void D3DApplication::GiveDeviceToResources() {
+    if (!resources_ || !device_) return;
+    if (Status status = resources_->DeviceCreated(*device_); !status.ok()) std::cerr << status.error().message << '\n';
+}
 
 HResult D3DApplication::PrepareWindowForSwitch() {
     if (host_.HasWindow() && !enumeration_.adapters.empty()) {
@@ -61,6 +77,7 @@ void D3DApplication::ReleaseDevice() {
     if (!device_) return;
     ReleaseVolatileResources();
     DestroyDeviceResources();
+    if (resources_) resources_->DeviceLost();
     device_.reset();
 }
 
@@ -103,6 +120,7 @@ HResult D3DApplication::CreateRenderDevice() {
         if (created) {
             device_ = std::move(*created);
             BuildDeviceStats();
+            GiveDeviceToResources();
             HResult hr = CreateDeviceResources();
             if (!Failed(hr)) hr = RestoreDeviceResources();
             if (!Failed(hr)) {

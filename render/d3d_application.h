@@ -15,6 +15,10 @@
 #include "render/device_enumeration.h"
 #include "render/framework_errors.h"
 
+namespace orv::scene {
+class DeviceResources;
+}
+
 namespace orv::render {
 
 struct Size {
@@ -61,6 +65,11 @@ public:
 
     // Messages go to `prompter`; without one they go to stderr.
     void SetPrompter(platform::Prompter* prompter) { prompter_ = prompter; }
+    // What is made on the device: told each time a device is created (before
+    // CreateDeviceResources) and before it is destroyed (after DestroyDeviceResources). Not
+    // owned: it must outlive the application or be unset first. Set while a device exists, the
+    // old resources lose it and the new ones are given it.
+    void SetDeviceResources(scene::DeviceResources* resources);
 
     // Opens the display, enumerates, creates the window and the device. A failure is reported as
     // fatal and returned.
@@ -151,6 +160,8 @@ private:
     void ReleaseDevice();
     // Releases the device and creates it again for the current choice; failures are fatal.
     HResult RecreateDevice();
+    // Gives the device to the resources; a failure of theirs is logged and not fatal.
+    void GiveDeviceToResources();
     void BuildDeviceStats();
     void UpdateFrameStats(double seconds);
     void SetReady() { ready_ = pauseCount_ == 0; }
@@ -159,6 +170,7 @@ private:
     void StepOnceIfStopped();
 
     platform::Prompter* prompter_ = nullptr;
+    scene::DeviceResources* resources_ = nullptr;
     AppTimer timer_;
     Enumeration enumeration_;
     bool enumerated_ = false;

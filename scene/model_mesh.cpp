@@ -21,7 +21,7 @@ Result<xfile::Model> ReadModel(const std::string& path) {
 
 }  // namespace
 
-ModelMesh::ModelMesh(std::string_view name, TextureList& textures) : Mesh(name), textures_(textures) {}
+ModelMesh::ModelMesh(std::string_view name, DeviceResources& resources) : Mesh(name), resources_(resources) {}
 
 ModelMesh::~ModelMesh() { Release(); }
 
@@ -39,7 +39,7 @@ Status ModelMesh::LoadFromData(const xfile::MeshObject& object) {
         material.emissive = Color(m.emissive);
         material.power = m.power;
         materials.push_back(material);
-        textureIds.push_back(m.textureFilename.empty() ? 0 : textures_.Acquire(m.textureFilename));
+        textureIds.push_back(m.textureFilename.empty() ? 0 : resources_.textures().Acquire(m.textureFilename));
     }
     if (materials.empty()) {
         materials.push_back({{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0});
@@ -81,8 +81,12 @@ Bounds ModelMesh::ComputeBounds() {
 
 void ModelMesh::RestoreDeviceObjects() {
     InvalidateDeviceObjects();
-    gfx::Device* device = textures_.GetDevice();
-    if (!loaded_ || device == nullptr) return;
+    if (!loaded_) return;
+    gfx::Device* device = resources_.device();
+    if (device == nullptr) {
+        resources_.MeshRestored(*this);
+        return;
+    }
     const auto vertices = systemMesh_.VertexBytes();
     const auto indices = systemMesh_.Indices();
     auto vb = device->CreateVertexBuffer(uint32_t(vertices.size()), 0, systemMesh_.Format());
@@ -97,16 +101,18 @@ void ModelMesh::RestoreDeviceObjects() {
     (*ib)->Unlock();
     vertexBuffer_ = *vb;
     indexBuffer_ = *ib;
+    resources_.MeshRestored(*this);
 }
 
 void ModelMesh::InvalidateDeviceObjects() {
     vertexBuffer_.reset();
     indexBuffer_.reset();
+    resources_.MeshInvalidated(*this);
 }
 
 void ModelMesh::Release() {
     InvalidateDeviceObjects();
-    for (int32_t id : textureIds) textures_.Release(id);
+    for (int32_t id : textureIds) resources_.textures().Release(id);
     textureIds.clear();
     materials.clear();
     systemMesh_ = mesh::Mesh();
@@ -122,8 +128,10 @@ bool ModelMesh::Draw(gfx::Device& device, const anim::FrameTime& frame, bool use
         const mesh::AttributeRange range = systemMesh_.Subset(i);
         if (useMaterials && useMaterial) device.SetMaterial(materials[i]);
         if (useTextures) {
-            device.SetTexture(0, textureIds[i] > 0 ? textures_.Resolve(textureIds[i], frame.animationTime, frame.delta) : nullptr);
-            textures_.MarkUsed(textureIds[i]);
+            TextureList& textures = resources_.textures();
+            device.SetTexture(0, textureIds[i] > 0 ? textures.Resolve(textureIds[i], frame.animationTime, frame.delta)
+                                                   : nullptr);
+            textures.MarkUsed(textureIds[i]);
         }
         if (range.faceCount == 0) continue;
         device.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, range.vertexStart, range.vertexCount,
@@ -135,53 +143,53 @@ bool ModelMesh::Draw(gfx::Device& device, const anim::FrameTime& frame, bool use
 namespace {
 
 // Adds the meshes and children of `source` to `frame`.
-Status AddFrameContents(Frame& frame, const xfile::Frame& source, TextureList& textures, const std::string& path);
+Status AddFrameContents(Frame& frame, const xfile::Frame& source, DeviceResources& resources, const std::string& path);
 
-Status AddMesh(Frame& frame, const xfile::MeshObject& object, TextureList& textures, const std::string& path) {
+Status AddMesh(Frame& frame, const xfile::MeshObject& object, DeviceResources& resources, const std::string& path) {
     if (frame.mesh() != nullptr) return Error{path + ": frame \"" + frame.frameName() + "\" holds two meshes"};
-    auto mesh = std::make_unique<ModelMesh>(object.name, textures);
+    auto mesh = std::make_unique<ModelMesh>(object.name, resources);
     if (Status status = mesh->LoadFromData(object); !status.ok()) return Error{path + ": " + status.error().message};
     frame.SetExtent(mesh->meshBounds.size);
     frame.SetMesh(std::move(mesh));
     return {};
 }
 
-Status AddFrame(Frame& parent, const xfile::Frame& source, TextureList& textures, const std::string& path) {
+Status AddFrame(Frame& parent, const xfile::Frame& source, DeviceResources& resources, const std::string& path) {
     Frame& frame = parent.InsertChild(std::make_unique<Frame>(source.name));
     if (source.hasMatrix) {
         const auto& m = source.matrix;
         frame.SetPosition(m[12], m[13], m[14]);
         frame.SetDirectionAndUp(Vec3(m[8], m[9], m[10]), Vec3(m[4], m[5], m[6]));
     }
-    return AddFrameContents(frame, source, textures, path);
+    return AddFrameContents(frame, source, resources, path);
 }
 
-Status AddFrameContents(Frame& frame, const xfile::Frame& source, TextureList& textures, const std::string& path) {
+Status AddFrameContents(Frame& frame, const xfile::Frame& source, DeviceResources& resources, const std::string& path) {
     for (const auto& object : source.meshes)
-        if (Status status = AddMesh(frame, object, textures, path); !status.ok()) return status;
+        if (Status status = AddMesh(frame, object, resources, path); !status.ok()) return status;
     for (const auto& child : source.children)
-        if (Status status = AddFrame(frame, child, textures, path); !status.ok()) return status;
+        if (Status status = AddFrame(frame, child, resources, path); !status.ok()) return status;
     return {};
 }
 
 }  // namespace
 
-Status LoadXFile(Frame& root, const std::string& path, TextureList& textures) {
+Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resources) {
     root.SetFrameName(persist::FileNamePart(path));
     root.SetSourcePath(path);
     auto model = ReadModel(path);
     if (!model.ok()) return model.error();
     Status status;
     for (const auto& object : model->meshes)
-        if (status = AddMesh(root, object, textures, path); !status.ok()) break;
+        if (status = AddMesh(root, object, resources, path); !status.ok()) break;
     for (size_t i = 0; status.ok() && i < model->frames.size(); ++i)
-        status = AddFrame(root, model->frames[i], textures, path);
+        status = AddFrame(root, model->frames[i], resources, path);
     if (!status.ok()) root.Destroy();
     return status;
 }
 
-MeshLoader XFileLoader(TextureList& textures) {
-    return [&textures](Frame& root, const std::string& path) { return LoadXFile(root, path, textures); };
+MeshLoader XFileLoader(DeviceResources& resources) {
+    return [&resources](Frame& root, const std::string& path) { return LoadXFile(root, path, resources); };
 }
 
 }  // namespace orv::scene

@@ -12,19 +12,20 @@
 #include "platform/mesh/mesh.h"
 #include "platform/result.h"
 #include "platform/xfile/model.h"
+#include "scene/device_resources.h"
 #include "scene/frame.h"
 #include "scene/object_record.h"
 #include "scene/mesh.h"
-#include "scene/texture_list.h"
 
 namespace orv::scene {
 
 // A mesh loaded from an .X file: the mesh in system memory, its copy on the device between
-// restore and invalidate, one material and one texture id per subset, and its bounds. Textures
-// are shared through a TextureList, whose device the mesh draws on.
+// restore and invalidate, one material and one texture id per subset, and its bounds. Its
+// textures and device copy belong to `resources`, which must outlive it: the copy is made on
+// their device, released when that device is lost and made again on the next one.
 class ModelMesh : public Mesh {
 public:
-    explicit ModelMesh(std::string_view name, TextureList& textures = Textures());
+    ModelMesh(std::string_view name, DeviceResources& resources);
     ~ModelMesh() override;
 
     // Takes over a converted mesh data object: its vertices and subsets, its materials (ambient
@@ -36,6 +37,7 @@ public:
     // Bounds of the vertices; the previous bounds without a mesh.
     Bounds ComputeBounds();
 
+    // Makes the device copy; without a device it is made once one is created.
     void RestoreDeviceObjects() override;
     void InvalidateDeviceObjects() override;
     // Releases the device copy, the textures of the subsets and the mesh.
@@ -58,7 +60,7 @@ public:
     bool hasDeviceMesh() const { return vertexBuffer_ != nullptr; }
 
 private:
-    TextureList& textures_;
+    DeviceResources& resources_;
     mesh::Mesh systemMesh_;
     bool loaded_ = false;
     std::shared_ptr<gfx::VertexBuffer> vertexBuffer_;
@@ -69,9 +71,9 @@ private:
 // frame (children inserted first, so siblings end in reverse file order) with the position,
 // direction and up of its transform matrix, every mesh a ModelMesh of its frame. A frame with
 // two meshes, a file that cannot be found or read, fails; the root is then left bare.
-Status LoadXFile(Frame& root, const std::string& path, TextureList& textures = Textures());
+Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resources);
 
 // The loader object records use for their models.
-MeshLoader XFileLoader(TextureList& textures = Textures());
+MeshLoader XFileLoader(DeviceResources& resources);
 
 }  // namespace orv::scene

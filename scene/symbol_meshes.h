@@ -28,7 +28,8 @@ Result<std::unique_ptr<SymbolMesh>> LoadSymbolMesh(gfx::Device& device, const st
 
 // The symbols of the editor: "camera.x" (cameras and directional lights), "spot.x" and
 // "point.x". They load only from a folder that holds "spot.x"; without it no symbol is drawn.
-// They are device resources: Load again after a device reset, Release before it.
+// They are device resources: Load again after a device reset, Release before it (a
+// DeviceResources does both for the symbols it owns).
 class SymbolMeshes {
 public:
     // Loads all four from `folder`. A folder without "spot.x" loads nothing and is no error;

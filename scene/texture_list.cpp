@@ -24,20 +24,40 @@ std::string Numbered(std::string_view prefix, int32_t number, std::string_view s
     return std::string(prefix) + digits + std::string(suffix);
 }
 
-}  // namespace
-
-TextureList& Textures() {
-    static TextureList list;
-    return list;
+// Drops the images of `entry`; it stays a placeholder of its file.
+void Unload(TextureEntry& entry) {
+    entry.texture.reset();
+    entry.frames.clear();
+    entry.frameCount = 0;
+    entry.currentFrame = 0;
+    entry.position = 0.0f;
 }
+
+}  // namespace
 
 TextureList::~TextureList() = default;
 
-void TextureList::Report(const std::string& text) {
-    if (sink_ && !persist::Media().saverMode)
-        sink_(text);
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
+void TextureList::DeviceCreated(gfx::Device& device) {
+    DeviceLost();
+    device_ = &device;
+    for (auto& entry : entries_)
+        if (entry) LoadTexture(*entry);
+    for (auto& entry : renderTextures_)
+        if (entry) MakeRenderTexture(*entry);
+}
+
+void TextureList::DeviceLost() {
+    for (auto& entry : entries_)
+        if (entry) Unload(*entry);
+    for (auto& entry : renderTextures_)
+        if (entry) entry->texture.reset(), entry->depth.reset();
+    device_ = nullptr;
+}
+
+void TextureList::Report(TextureEntry& entry, const std::string& text) {
+    if (text == entry.lastError) return;
+    entry.lastError = text;
+    prompter_.ShowMessage(kMessageCaption, text, platform::MessageIcon::Warning, platform::MessageButtons::Ok);
 }
 
 std::optional<std::vector<uint8_t>> TextureList::ReadFile(const std::string& path) {
@@ -69,7 +89,7 @@ int32_t TextureList::Acquire(std::string_view name, int32_t start) {
     entry->fileName = std::string(file);
     entry->fullQuality = fullQuality;
     entry->refCount = 1;
-    bool found = true;
+    entry->found = true;
     if (persist::FindInArchive(name)) {
         entry->filePath = std::string(file);
     } else if (auto path = persist::FindMediaFile(name)) {
@@ -77,32 +97,28 @@ int32_t TextureList::Acquire(std::string_view name, int32_t start) {
     } else {
         // Not found: the entry keeps the reference as stored, without an image.
         entry->filePath = std::string(name);
-        found = false;
-        Report(std::string(name) + ": texture file not found");
+        entry->found = false;
+        Report(*entry, std::string(name) + ": texture file not found");
     }
-    if (found) LoadTexture(*entry);
+    LoadTexture(*entry);
     entries_[id] = std::move(entry);
     count_ = std::max(count_, id + 1);
     return id;
 }
 
 void TextureList::LoadTexture(TextureEntry& entry) {
-    entry.texture.reset();
-    entry.frames.clear();
-    entry.frameCount = 0;
-    entry.currentFrame = 0;
-    entry.position = 0.0f;
-    if (device_ == nullptr) return;
+    Unload(entry);
+    if (device_ == nullptr || !entry.found) return;
     auto bytes = ReadFile(entry.filePath);
     if (!bytes) {
-        Report(entry.filePath + ": cannot read the texture file");
+        Report(entry, entry.filePath + ": cannot read the texture file");
         return;
     }
     image::TextureLoadOptions options;
     options.colorKey = entry.colorKey;
     auto texture = image::CreateTextureFromFile(*device_, *bytes, entry.filePath, options);
     if (!texture.ok()) {
-        Report(texture.error().message);
+        Report(entry, texture.error().message);
         return;
     }
     entry.texture = *texture;
@@ -139,8 +155,7 @@ void TextureList::LoadSequence(TextureEntry& entry) {
         auto texture = bytes ? image::CreateTextureFromFile(*device_, *bytes, path, options)
                              : Result<std::shared_ptr<gfx::BaseTexture>>(Error{path + ": cannot read the file"});
         if (!texture.ok()) {
-            std::fprintf(stderr, "%s\n", texture.error().message.c_str());
-            Report("err66452");
+            Report(entry, "err66452");
             break;
         }
         entry.frames.push_back(*texture);
@@ -210,6 +225,21 @@ std::optional<std::string> TextureList::SelectTextureFile(platform::Prompter& pr
     return path;
 }
 
+bool TextureList::MakeRenderTexture(RenderTextureEntry& entry) {
+    entry.texture.reset();
+    entry.depth.reset();
+    if (device_ == nullptr) return false;
+    auto backBuffer = device_->GetBackBuffer();
+    const gfx::Format format = backBuffer ? backBuffer->GetFormat() : gfx::Format::X8R8G8B8;
+    auto cube = device_->CreateCubeTexture(entry.size, 1, gfx::Usage::RenderTarget, format);
+    if (!cube.ok()) return false;
+    auto depth = device_->CreateDepthStencilSurface(entry.size, entry.size, gfx::Format::D32);
+    if (!depth.ok()) return false;
+    entry.texture = *cube;
+    entry.depth = *depth;
+    return true;
+}
+
 int32_t TextureList::CreateRenderTexture(const void* owner, uint16_t size, int32_t interval, std::string_view name) {
     if (owner == nullptr || device_ == nullptr) return -1;
     // An owner that has one already gets it made again, keeping its id.
@@ -221,19 +251,12 @@ int32_t TextureList::CreateRenderTexture(const void* owner, uint16_t size, int32
     for (int32_t i = 0; i < kCubeCount && slot < 0; ++i)
         if (!renderTextures_[i]) slot = i;
     if (slot < 0) return -1;
-    auto backBuffer = device_->GetBackBuffer();
-    const gfx::Format format = backBuffer ? backBuffer->GetFormat() : gfx::Format::X8R8G8B8;
-    auto cube = device_->CreateCubeTexture(size, 1, gfx::Usage::RenderTarget, format);
-    if (!cube.ok()) return -1;
-    auto depth = device_->CreateDepthStencilSurface(size, size, gfx::Format::D32);
-    if (!depth.ok()) return -1;
     auto entry = std::make_unique<RenderTextureEntry>();
     entry->name = std::string(name);
-    entry->texture = *cube;
-    entry->depth = *depth;
     entry->size = size;
     entry->owner = owner;
     entry->interval = interval;
+    if (!MakeRenderTexture(*entry)) return -1;
     renderTextures_[slot] = std::move(entry);
     return kFirstCubeId + slot;
 }

@@ -33,6 +33,8 @@ struct TextureEntry {
     int32_t usedThisFrame = 0;
     int32_t fullQuality = 0;
     std::optional<uint32_t> colorKey;  // A8R8G8B8 colour drawn transparent
+    bool found = false;     // `filePath` names a file that exists (in the archive or on disk)
+    std::string lastError;  // the last load error shown for this entry; not shown again in a row
 };
 
 // A cube texture that an object renders its surroundings into.
@@ -46,9 +48,11 @@ struct RenderTextureEntry {
     int32_t usedThisFrame = 0;
 };
 
-// The process-wide table of textures by id: 1..999 file textures, 1000..1029 cube render
+// The table of textures by id of one device: 1..999 file textures, 1000..1029 cube render
 // textures, 2001..2049 forwarded to a second table, 2100..2119 the render-to-texture outputs of
-// the current scene's cameras. Id 0 and every other id name no texture.
+// the current scene's cameras. Id 0 and every other id name no texture. Its owner tells it when
+// its device is created and lost; without a device, entries are placeholders that load on the
+// next one.
 class TextureList {
 public:
     static constexpr int32_t kAnyId = -1;
@@ -64,21 +68,27 @@ public:
     static constexpr std::string_view kTextureFilter =
         "Texture Files (*.BMP;*.JPG;*.TGA;*.DDS)|*.BMP;*.bmp;*.JPG;*.jpg;*.TGA;*.tga;*.DDS;*.dds||";
 
+    // The caption of the message boxes that report load errors.
+    static constexpr std::string_view kMessageCaption = "Message";
+
     // A forwarded texture for an index within its range (0-based); it marks it used itself.
     using Forwarder = std::function<std::shared_ptr<gfx::BaseTexture>(int32_t index)>;
-    // Receives each load error once, with the file named.
-    using MessageSink = std::function<void(const std::string& text)>;
 
-    TextureList() = default;
+    // Each load error is shown once through `prompter`, with the file named: the editor's
+    // dialogs, or a LogPrompter in a saver.
+    explicit TextureList(platform::Prompter& prompter) : prompter_(prompter) {}
     ~TextureList();
     TextureList(const TextureList&) = delete;
     TextureList& operator=(const TextureList&) = delete;
 
-    // The device textures are created on; null: entries stay placeholders.
-    void SetDevice(gfx::Device* device) { device_ = device; }
+    // Textures are made on `device` from now on: every entry of a found file loads again on it
+    // and every cube render texture is made again (one that cannot be keeps its entry, empty).
+    void DeviceCreated(gfx::Device& device);
+    // Releases every texture made on the device and forgets it. Entries keep their ids, users
+    // and files as placeholders; cube render entries keep their owner and size.
+    void DeviceLost();
+    // The device textures are made on; null between DeviceLost and DeviceCreated.
     gfx::Device* GetDevice() const { return device_; }
-    // Where load errors go; without a sink (and always in saver mode) they are logged on stderr.
-    void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
     void SetSecondTable(Forwarder forwarder) { secondTable_ = std::move(forwarder); }
     void SetCameraOutputs(Forwarder forwarder) { cameraOutputs_ = std::move(forwarder); }
 
@@ -103,7 +113,7 @@ public:
 
     // A cube render texture for `owner` of edge `size`, id 1000..1029; an owner that has one gets
     // it made again under the same id, and a size of 0 then keeps its size. -1 without an owner,
-    // without a size, with the table full or when the device cannot make it.
+    // without a device, without a size, with the table full or when the device cannot make it.
     int32_t CreateRenderTexture(const void* owner, uint16_t size, int32_t interval, std::string_view name = {});
     void ReleaseRenderTexture(int32_t id);
     RenderTextureEntry* RenderTexture(int32_t id);
@@ -116,18 +126,22 @@ public:
 private:
     void LoadTexture(TextureEntry& entry);
     void LoadSequence(TextureEntry& entry);
+    // Makes the cube and depth surface of `entry` on the device; false when it cannot.
+    bool MakeRenderTexture(RenderTextureEntry& entry);
     std::optional<std::vector<uint8_t>> ReadFile(const std::string& path);
-    void Report(const std::string& text);
+    // Shows `text` unless it is the error `entry` reported last.
+    void Report(TextureEntry& entry, const std::string& text);
 
+    platform::Prompter& prompter_;
     gfx::Device* device_ = nullptr;
-    MessageSink sink_;
     Forwarder secondTable_, cameraOutputs_;
     std::array<std::unique_ptr<TextureEntry>, kMaxFileId + 1> entries_;  // [0] unused
     std::array<std::unique_ptr<RenderTextureEntry>, kCubeCount> renderTextures_;
     int32_t count_ = 1;
 };
 
-// The process-wide list.
+// The list of the process-wide DeviceResources, for callers without an owner at hand. Main
+// thread only (checked in debug builds).
 TextureList& Textures();
 
 }  // namespace orv::scene

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -123,18 +125,29 @@ public:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
 };
 
-TEST_F(MediaLookup, ArchiveAnswersOnlyInSaverMode) {
-    MapArchive archive;
-    archive.files = {{"d:\\art\\wood.tga", {1, 2}}, {"e:\\other\\wood.tga", {3}}};
+TEST_F(MediaLookup, ArchiveAnswersOnlyInSaverModeAndWhileItsOwnerKeepsIt) {
+    auto archive = std::make_shared<MapArchive>();
+    archive->files = {{"d:\\art\\wood.tga", {1, 2}}, {"e:\\other\\wood.tga", {3}}};
     EXPECT_FALSE(FindInArchive(folders, "C:\\Work\\WOOD.TGA"));
-    folders.archive = &archive;
+    folders.archive = archive;
     EXPECT_FALSE(FindInArchive(folders, "C:\\Work\\WOOD.TGA"));
     folders.saverMode = true;
     auto found = FindInArchive(folders, "C:\\Work\\WOOD.TGA");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->size(), 2u);
     EXPECT_FALSE(FindInArchive(folders, "C:\\Work\\stone.tga"));
+    // The owner closes it: the folders do not keep it alive and find nothing more.
+    archive.reset();
+    EXPECT_FALSE(FindInArchive(folders, "C:\\Work\\WOOD.TGA"));
 }
+
+#ifndef NDEBUG
+TEST(MediaDeathTest, TheProcessWideFoldersBelongToTheMainThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    (void)Media();
+    EXPECT_DEATH(std::thread([] { (void)Media(); }).join(), "main thread");
+}
+#endif
 
 TEST(MediaDirectories, AddFillsTheFirstEmptySlotUntilAllAreTaken) {
     MediaFolders folders;

@@ -8,6 +8,9 @@
 #include "platform/gfx/null_device.h"
 #include "render/pausing_prompter.h"
 #include "render/viewer_app.h"
+#include "scene/device_resources.h"
+#include "scene/test/media_fixture.h"
+#include "scene/test/recording_device.h"
 
 namespace orv::render {
 namespace {
@@ -48,7 +51,7 @@ public:
                                                       bool depth) override {
         log.push_back("create " + d.description + " " + std::to_string(bb.width) + "x" + std::to_string(bb.height));
         if (hardwareFails && d.deviceType == DeviceType::Hardware) return Error{"no context"};
-        return std::unique_ptr<gfx::Device>(std::make_unique<gfx::NullDevice>(bb.width, bb.height, depth));
+        return std::unique_ptr<gfx::Device>(std::make_unique<scene::test::RecordingDevice>(bb.width, bb.height, depth));
     }
     bool ResetDevice(gfx::Device& device, Size bb) override {
         log.push_back("reset " + std::to_string(bb.width) + "x" + std::to_string(bb.height));
@@ -220,6 +223,32 @@ TEST_F(D3DApplicationTest, DeviceRecreationKeepsTheScene) {
     EXPECT_EQ(app.scene->sceneColor, 0xff102030u);
     EXPECT_FALSE(app.Windowed());  // the chooser always selects full screen
     EXPECT_EQ(app.BackBufferSize(), (Size{1280, 1024}));
+}
+
+// The device is destroyed and made again under the resources: nothing of the old one is kept,
+// and a texture acquired afterwards is made on the new one.
+TEST_F(D3DApplicationTest, DeviceResourcesFollowTheDeviceThroughRecreation) {
+    scene::test::MediaFolder media;
+    scene::test::WriteSolidBmp(media / "wood.bmp", 0xFF804020);
+    scene::test::WriteSolidBmp(media / "stone.bmp", 0xFF808080);
+    scene::DeviceResources resources(prompter);
+    app.SetDeviceResources(&resources);
+    ASSERT_EQ(app.Start(), kOk);
+    scene::TextureList& textures = resources.textures();
+    const int32_t wood = textures.Acquire("wood.bmp");
+    const std::weak_ptr<gfx::BaseTexture> old = textures.Resolve(wood, 0.0, 0.0);
+    ASSERT_TRUE(static_cast<scene::test::RecordingDevice&>(Device()).Made(old.lock()));
+
+    ASSERT_EQ(app.FallBackToWindowed(), kOk);
+    EXPECT_TRUE(old.expired());
+    auto& device = static_cast<scene::test::RecordingDevice&>(Device());
+    EXPECT_EQ(resources.device(), &device);
+    EXPECT_TRUE(device.Made(textures.Resolve(textures.Acquire("stone.bmp"), 0.0, 0.0)));
+    EXPECT_TRUE(device.Made(textures.Resolve(wood, 0.0, 0.0)));
+
+    app.Cleanup();
+    EXPECT_EQ(resources.device(), nullptr);
+    EXPECT_TRUE(prompter.Log().empty());
 }
 
 TEST_F(D3DApplicationTest, FailedResizeKeepsTheOldSizeAndWarns) {

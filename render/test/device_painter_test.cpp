@@ -5,6 +5,7 @@
 
 #include "platform/file_io.h"
 #include "platform/gfx/null_device.h"
+#include "scene/device_resources.h"
 #include "scene/model_mesh.h"
 #include "scene/object_drawer.h"
 #include "scene/test/media_fixture.h"
@@ -21,16 +22,17 @@ TEST(DevicePainter, DrawsModelMeshesWithTheirTexturesAndOtherMeshesNot) {
     const std::string quad = scene::test::QuadX("WOOD.BMP");
     ASSERT_TRUE(platform::WriteWholeFile(media / "quad.x", std::vector<uint8_t>(quad.begin(), quad.end())).ok());
     gfx::NullDevice device;
-    scene::TextureList textures;
-    textures.SetDevice(&device);
+    platform::ScriptedPrompter prompter;
+    scene::DeviceResources resources(prompter);
+    resources.DeviceCreated(device);
+    scene::TextureList& textures = resources.textures();
     Frame root;
-    ASSERT_TRUE(scene::LoadXFile(root, "quad.x", textures).ok());
+    ASSERT_TRUE(scene::LoadXFile(root, "quad.x", resources).ok());
     root.child()->InsertChild(std::make_unique<Frame>("bare"))
         .SetMesh(std::make_unique<scene::Mesh>("plain mesh, no device form"));
     root.RestoreDeviceObjects();
 
     DevicePainter painter(device);
-    platform::ScriptedPrompter prompter;
     scene::ObjectDrawer drawer(painter, prompter);
     Frame* objects[] = {&root};
     device.ClearCalls();
@@ -43,6 +45,7 @@ TEST(DevicePainter, DrawsModelMeshesWithTheirTexturesAndOtherMeshesNot) {
     EXPECT_EQ(device.Calls()[0].state.textures[0], textures.Resolve(mesh->textureIds[0], 2.0, 0.5));
     EXPECT_EQ(mesh->drawMatrix(), root.child()->combined());
     root.Destroy();
+    resources.DeviceLost();
 }
 
 }  // namespace

@@ -27,14 +27,14 @@ protected:
     void SetUp() override {
         GlDeviceTest::SetUp();
         if (!device_) return;
-        textures.SetDevice(device_.get());
-        textures.SetMessageSink([](const std::string& text) { ADD_FAILURE() << text; });
+        ASSERT_TRUE(resources.DeviceCreated(*device_).ok());
         device_->SetRenderState(gfx::RenderState::Lighting, 0);
         device_->SetRenderState(gfx::RenderState::CullMode, uint32_t(gfx::Cull::None));
         device_->SetRenderState(gfx::RenderState::ZEnable, 0);
     }
     void TearDown() override {
-        textures.ReleaseAll();
+        resources.DeviceLost();
+        EXPECT_TRUE(prompter.Log().empty()) << prompter.Log()[0];
         GlDeviceTest::TearDown();
     }
     // Draws `root` so that the quad of QuadX fills the back buffer; returns its centre pixel.
@@ -53,7 +53,9 @@ protected:
         ASSERT_TRUE(platform::WriteWholeFile(media / name, std::vector<uint8_t>(text.begin(), text.end())).ok());
     }
     test::MediaFolder media;
-    TextureList textures;
+    platform::ScriptedPrompter prompter;
+    DeviceResources resources{prompter};
+    TextureList& textures = resources.textures();
     anim::FrameTime frame;  // the frame DrawQuadObject draws
 };
 
@@ -62,8 +64,8 @@ TEST_F(TextureGlTest, SharedTextureSurvivesTheReleaseOfOneUser) {
     Write("one.x", test::QuadX("Wood.bmp"));
     Write("two.x", test::QuadX("WOOD.BMP"));
     auto first = std::make_unique<Frame>(), second = std::make_unique<Frame>();
-    ASSERT_TRUE(LoadXFile(*first, "one.x", textures).ok());
-    ASSERT_TRUE(LoadXFile(*second, "two.x", textures).ok());
+    ASSERT_TRUE(LoadXFile(*first, "one.x", resources).ok());
+    ASSERT_TRUE(LoadXFile(*second, "two.x", resources).ok());
     const int32_t id = dynamic_cast<ModelMesh*>(first->child()->mesh())->textureIds[0];
     EXPECT_EQ(dynamic_cast<ModelMesh*>(second->child()->mesh())->textureIds[0], id);
     EXPECT_EQ(textures.Entry(id)->refCount, 2);
@@ -78,7 +80,7 @@ TEST_F(TextureGlTest, NumberedSequenceShowsItsImagesInOrder) {
     for (int i = 0; i < 4; ++i) test::WriteSolidBmp(media / ("glow0" + std::to_string(i) + ".bmp"), colors[i]);
     Write("glow.x", test::QuadX("glow00.bmp"));
     Frame root;
-    ASSERT_TRUE(LoadXFile(root, "glow.x", textures).ok());
+    ASSERT_TRUE(LoadXFile(root, "glow.x", resources).ok());
     root.RestoreDeviceObjects();
     frame.delta = 1.0 / 30.0;
     for (int k = 1; k <= 8; ++k) {

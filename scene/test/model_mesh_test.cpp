@@ -17,24 +17,22 @@ using test::QuadX;
 
 class ModelMeshTest : public ::testing::Test {
 protected:
-    ModelMeshTest() {
-        textures.SetDevice(&device);
-        textures.SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-    }
+    ModelMeshTest() { (void)resources.DeviceCreated(device); }
     void Write(const std::string& name, const std::string& text) {
         ASSERT_TRUE(platform::WriteWholeFile(media / name, std::vector<uint8_t>(text.begin(), text.end())).ok());
     }
     MediaFolder media;
     gfx::NullDevice device;
-    TextureList textures;
-    std::vector<std::string> messages;
+    platform::ScriptedPrompter prompter;
+    DeviceResources resources{prompter};
+    TextureList& textures = resources.textures();
 };
 
 TEST_F(ModelMeshTest, LoadsFramesMeshesMaterialsAndTextures) {
     test::WriteSolidBmp(media / "wood.bmp", 0xFF804020);
     Write("quad.x", QuadX("WOOD.BMP"));
     Frame root;
-    ASSERT_TRUE(LoadXFile(root, "C:\\Models\\quad.x", textures).ok());
+    ASSERT_TRUE(LoadXFile(root, "C:\\Models\\quad.x", resources).ok());
     EXPECT_EQ(root.frameName(), "quad.x");
     EXPECT_EQ(root.sourcePath(), "C:\\Models\\quad.x");
     Frame* frame = root.child();
@@ -64,7 +62,7 @@ TEST_F(ModelMeshTest, FrameMatrixGivesPositionDirectionAndUpWithTheirScale) {
     text += "Frame Second { }\n";
     Write("scaled.x", text);
     Frame root;
-    ASSERT_TRUE(LoadXFile(root, "scaled.x", textures).ok());
+    ASSERT_TRUE(LoadXFile(root, "scaled.x", resources).ok());
     // Children are inserted first: siblings end in reverse file order.
     ASSERT_NE(root.child(), nullptr);
     EXPECT_EQ(root.child()->frameName(), "Second");
@@ -85,7 +83,7 @@ TEST_F(ModelMeshTest, FailuresLeaveTheRootBareAndNameTheFile) {
     for (const char* name : {"two.x", "bad.x", "missing.x", ""}) {
         SCOPED_TRACE(name);
         Frame root;
-        const Status status = LoadXFile(root, name, textures);
+        const Status status = LoadXFile(root, name, resources);
         ASSERT_FALSE(status.ok());
         if (*name) {
             EXPECT_NE(status.error().message.find(name), std::string::npos) << status.error().message;
@@ -99,12 +97,12 @@ TEST_F(ModelMeshTest, FailuresLeaveTheRootBareAndNameTheFile) {
 TEST_F(ModelMeshTest, ObjectRecordsLoadTheirModelThroughTheLoader) {
     Write("quad.x", QuadX(""));
     Frame root;
-    ASSERT_TRUE(LoadXFile(root, "quad.x", textures).ok());
+    ASSERT_TRUE(LoadXFile(root, "quad.x", resources).ok());
     root.NumberFrames();
     RecordContext records;
     const auto record = SaveObjectRecord(root, records);
     Frame copy;
-    ASSERT_TRUE(LoadObjectRecord(copy, record, XFileLoader(textures), records).ok());
+    ASSERT_TRUE(LoadObjectRecord(copy, record, XFileLoader(resources), records).ok());
     ASSERT_NE(copy.child(), nullptr);
     EXPECT_NE(dynamic_cast<ModelMesh*>(copy.child()->mesh()), nullptr);
 }
@@ -112,7 +110,7 @@ TEST_F(ModelMeshTest, ObjectRecordsLoadTheirModelThroughTheLoader) {
 TEST_F(ModelMeshTest, LoadFromFileMergesTheModelAndReleaseEmptiesIt) {
     test::WriteSolidBmp(media / "wood.bmp", 0xFF804020);
     Write("quad.x", QuadX("wood.bmp"));
-    ModelMesh mesh("Symbol", textures);
+    ModelMesh mesh("Symbol", resources);
     ASSERT_TRUE(mesh.LoadFromFile("quad.x").ok());
     EXPECT_EQ(mesh.subsetCount(), 1u);
     mesh.RestoreDeviceObjects();

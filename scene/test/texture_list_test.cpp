@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/file_io.h"
 #include "platform/gfx/null_device.h"
 #include "scene/test/media_fixture.h"
+#include "scene/test/recording_device.h"
 
 namespace orv::scene {
 namespace {
@@ -15,14 +18,12 @@ using test::WriteSolidBmp;
 
 class TextureListTest : public ::testing::Test {
 protected:
-    TextureListTest() {
-        list.SetDevice(&device);
-        list.SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-    }
+    TextureListTest() { list.DeviceCreated(device); }
     MediaFolder media;
     gfx::NullDevice device;
-    TextureList list;
-    std::vector<std::string> messages;
+    platform::ScriptedPrompter prompter;
+    const std::vector<std::string>& messages = prompter.Log();  // "message|<caption>|<text>"
+    TextureList list{prompter};
 };
 
 TEST_F(TextureListTest, NamesDifferingInCaseShareOneEntryUntilTheLastUserReleases) {
@@ -59,7 +60,7 @@ TEST_F(TextureListTest, MissingTextureKeepsAPlaceholderAndReportsOnce) {
     EXPECT_EQ(list.Acquire("stone.tga"), id);
     for (int i = 0; i < 3; ++i) (void)list.Resolve(id, i, 0.1);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("Stone.tga"), std::string::npos);
+    EXPECT_EQ(messages[0], "message|Message|D:\\offline\\Stone.tga: texture file not found");
 
     // An unreadable image is kept the same way, with its error named once.
     ASSERT_TRUE(platform::WriteWholeFile(media / "broken.png", std::vector<uint8_t>{1, 2, 3}).ok());
@@ -202,17 +203,65 @@ public:
 
 TEST_F(TextureListTest, ArchiveComesFirstInTheSaverWhereErrorsAreOnlyLogged) {
     WriteSolidBmp(media / "source.bmp", 0xFF112233);
-    MemoryArchive archive;
-    archive.bytes = *platform::ReadWholeFile(media / "source.bmp");
-    persist::Media().archive = &archive;
+    auto archive = std::make_shared<MemoryArchive>();
+    archive->bytes = *platform::ReadWholeFile(media / "source.bmp");
+    persist::Media().archive = archive;
     EXPECT_EQ(list.Entry(list.Acquire("packed.bmp"))->texture, nullptr);  // not in saver mode
-    list.ReleaseAll();
-    messages.clear();
+    ASSERT_EQ(messages.size(), 1u);
+
+    // A saver's list reports through a LogPrompter: a line on its stream, no dialog.
     persist::Media().saverMode = true;
-    const int32_t id = list.Acquire("C:\\x\\packed.bmp");
-    EXPECT_NE(list.Entry(id)->texture, nullptr);
-    EXPECT_EQ(list.Acquire("missing.bmp") > 0, true);
-    EXPECT_TRUE(messages.empty());
+    std::ostringstream log;
+    platform::LogPrompter saverPrompter(log);
+    TextureList saverList(saverPrompter);
+    saverList.DeviceCreated(device);
+    const int32_t id = saverList.Acquire("C:\\x\\packed.bmp");
+    EXPECT_NE(saverList.Entry(id)->texture, nullptr);
+    EXPECT_EQ(saverList.Acquire("missing.bmp") > 0, true);
+    EXPECT_EQ(log.str(), "orvane: missing.bmp: texture file not found\n");
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+// Entries outlive their device as placeholders and load again on the next one; what was made
+// on the lost device is all released, and errors already shown are not shown again.
+TEST_F(TextureListTest, ALostDeviceLeavesPlaceholdersThatLoadOnTheNextDevice) {
+    for (int i = 0; i <= 2; ++i) WriteSolidBmp(media / ("fire0" + std::to_string(i) + ".bmp"), 0xFF000000u | i);
+    WriteSolidBmp(media / "wood.bmp", 0xFF804020);
+    ASSERT_TRUE(platform::WriteWholeFile(media / "broken.png", std::vector<uint8_t>{1, 2, 3}).ok());
+    ASSERT_TRUE(platform::WriteWholeFile(media / "fire03.bmp", std::vector<uint8_t>{1, 2, 3}).ok());
+    TextureList textures(prompter);
+    auto first = std::make_unique<test::RecordingDevice>();
+    textures.DeviceCreated(*first);
+    const int32_t wood = textures.Acquire("wood.bmp"), fire = textures.Acquire("fire00.bmp");
+    const int32_t missing = textures.Acquire("gone.bmp"), broken = textures.Acquire("broken.png");
+    ASSERT_TRUE(textures.ReloadWithColorKey(wood, 0xFF804020));
+    int owner = 0;
+    const int32_t cube = textures.CreateRenderTexture(&owner, 32, 1);
+    ASSERT_EQ(messages.size(), 3u);  // gone.bmp, broken.png, err66452 for fire03.bmp
+    ASSERT_TRUE(first->Made(textures.Resolve(wood, 0, 0)));
+
+    textures.DeviceLost();
+    EXPECT_EQ(textures.GetDevice(), nullptr);
+    EXPECT_EQ(first->Alive(), 0u);
+    for (int32_t id : {wood, fire, missing, broken, cube}) EXPECT_EQ(textures.Resolve(id, 0, 0), nullptr) << id;
+    EXPECT_EQ(textures.Entry(fire)->refCount, 1);
+    EXPECT_EQ(textures.CreateRenderTexture(&owner, 16, 1), -1);
+    first.reset();
+
+    test::RecordingDevice second;
+    textures.DeviceCreated(second);
+    EXPECT_EQ(textures.GetDevice(), &second);
+    EXPECT_TRUE(second.Made(textures.Resolve(wood, 0, 0)));
+    EXPECT_EQ(textures.Entry(wood)->colorKey, 0xFF804020u);
+    ASSERT_EQ(textures.Entry(fire)->frames.size(), 3u);
+    for (const auto& frame : textures.Entry(fire)->frames) EXPECT_TRUE(second.Made(frame));
+    EXPECT_EQ(textures.Resolve(missing, 0, 0), nullptr);
+    EXPECT_EQ(textures.Resolve(broken, 0, 0), nullptr);
+    EXPECT_TRUE(second.Made(textures.Resolve(cube, 0, 0)));
+    EXPECT_EQ(textures.RenderTexture(cube)->size, 32);
+    EXPECT_TRUE(second.Made(textures.RenderTexture(cube)->depth));
+    EXPECT_EQ(messages.size(), 3u);
+    textures.DeviceLost();
 }
 
 }  // namespace

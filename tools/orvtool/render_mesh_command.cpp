@@ -13,6 +13,7 @@
 #include "platform/prompter.h"
 #include "render/device_painter.h"
 #include "scene/device_matrix.h"
+#include "scene/device_resources.h"
 #include "scene/model_mesh.h"
 #include "scene/object_drawer.h"
 #include "tools/orvtool/arguments.h"
@@ -87,12 +88,16 @@ Status Render(const Options& options, int* meshes) {
     auto device = gfx::GlDevice::Create(**context, options.width, options.height);
     if (!device.ok()) return Error{"cannot create the device: " + device.error().message};
     gfx::Device& d = **device;
-    scene::Textures().SetDevice(&d);
+    // Texture load errors are written to stderr as plain lines. The resources go before the
+    // device and its context do.
+    platform::ScriptedPrompter messages(&std::cerr);
+    scene::DeviceResources resources(messages);
+    (void)resources.DeviceCreated(d);
 
     Status status;
     {
         scene::Frame root;
-        status = scene::LoadXFile(root, model.string());
+        status = scene::LoadXFile(root, model.string(), resources);
         if (status.ok()) {
             root.NumberFrames();
             root.RestoreDeviceObjects();
@@ -139,8 +144,6 @@ Status Render(const Options& options, int* meshes) {
             bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
         },
         &png, int(image.width), int(image.height), 4, image.rgba.data(), int(image.width) * 4);
-    scene::Textures().ReleaseAll();
-    scene::Textures().SetDevice(nullptr);
     if (png.empty()) return Error{options.out + ": cannot encode the image"};
     return platform::WriteWholeFile(options.out, png);
 }
