@@ -38,7 +38,7 @@ protected:
     // Draws `root` so that the quad of QuadX fills the back buffer; returns its centre pixel.
     uint32_t DrawQuadObject(Frame& root) {
         device_->Clear(gfx::ClearFlags::Target, 0xFF000000, 1.0f);
-        device_->SetTransform(gfx::TransformType::View, ToDevice(Translation(0, 0, 0.5f)));
+        device_->SetTransform(gfx::TransformType::View, Translation(0, 0, 0.5f));
         device_->SetTransform(gfx::TransformType::Projection, gfx::Matrix::Identity());
         DevicePainter painter(*device_);
         ObjectDrawer drawer(painter);
