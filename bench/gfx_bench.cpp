@@ -45,7 +45,7 @@ void BuildMesh(std::vector<MeshVertex>& vertices, std::vector<uint16_t>& indices
 
 Matrix ObjectWorld(int k) {
     const float x = float(k % 10) * 1.7f - 7.65f, y = float(k / 10) * 1.3f - 2.6f;
-    return Matrix::Translation(x, y, 10.0f);
+    return Translation(x, y, 10.0f);
 }
 
 std::vector<uint32_t> Checker() {
@@ -106,7 +106,7 @@ struct DeviceScene {
         d.Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF202040, 1.0f);
         d.BeginScene();
         d.SetTransform(TransformType::View, Matrix::Identity());
-        d.SetTransform(TransformType::Projection, Matrix::PerspectiveFovLH(0.9f, 800.0f / 600.0f, 1.0f, 100.0f));
+        d.SetTransform(TransformType::Projection, PerspectiveFovLH(0.9f, 800.0f / 600.0f, 1.0f, 100.0f));
         Material m;
         m.diffuse = m.ambient = {1, 1, 1, 1};
         d.SetMaterial(m);
@@ -254,7 +254,7 @@ struct BareScene {
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(12));
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(24));
-        const Matrix projection = Matrix::PerspectiveFovLH(0.9f, 800.0f / 600.0f, 1.0f, 100.0f);
+        const Matrix projection = PerspectiveFovLH(0.9f, 800.0f / 600.0f, 1.0f, 100.0f);
         for (int k = 0; k < kObjects; ++k) {
             const Matrix world = ObjectWorld(k);
             const Matrix wvp = world * projection;

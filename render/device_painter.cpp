@@ -1,17 +1,16 @@
 // render/device_painter.cpp
 #include "render/device_painter.h"
 
-#include "scene/device_matrix.h"
 #include "scene/frame.h"
 
 namespace orv::render {
 
 scene::Matrix DevicePainter::World() const {
-    return scene::FromDevice(device_.GetTransform(gfx::TransformType::World));
+    return device_.GetTransform(gfx::TransformType::World);
 }
 
 void DevicePainter::SetWorld(const scene::Matrix& world) {
-    device_.SetTransform(gfx::TransformType::World, scene::ToDevice(world));
+    device_.SetTransform(gfx::TransformType::World, world);
 }
 
 void DevicePainter::DrawMesh(scene::Frame& frame, const scene::DrawTime& time, bool ownMaterials) {

@@ -36,7 +36,7 @@ HResult ViewerApp::RestoreDeviceResources() {
     const Size size = BackBufferSize();
     const float aspect = size.height ? float(size.width) / float(size.height) : 1.0f;
     device.SetTransform(gfx::TransformType::Projection,
-                        gfx::Matrix::PerspectiveFovLH(std::numbers::pi_v<float> / 4, aspect, 1.0f, 100.0f));
+                        gfx::PerspectiveFovLH(std::numbers::pi_v<float> / 4, aspect, 1.0f, 100.0f));
     return kOk;
 }
 

@@ -7,7 +7,6 @@
 #include "anim/animation_clock.h"
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
-#include "scene/device_matrix.h"
 #include "scene/scene_context.h"
 #include "scene/symbol_meshes.h"
 
@@ -150,8 +149,8 @@ void Camera::DrawOutput(gfx::Device& device, OutputScene& scene) {
     device.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer | gfx::ClearFlags::Stencil,
                  scene.BackgroundColor(), 1.0f, 0);
     device.SetTransform(gfx::TransformType::World, gfx::Matrix::Identity());
-    device.SetTransform(gfx::TransformType::View, ToDevice(view_));
-    device.SetTransform(gfx::TransformType::Projection, ToDevice(projection_));
+    device.SetTransform(gfx::TransformType::View, view_);
+    device.SetTransform(gfx::TransformType::Projection, projection_);
     // Objects that follow or face the camera follow this one while it films; the scene's own
     // active camera is back in place afterwards.
     const ActiveCameraGuard filming(scene.Context(), local());
@@ -183,13 +182,12 @@ void Camera::DrawSymbol(gfx::Device& device, const SymbolMeshes& symbols) const 
     const SymbolMesh* mesh = symbols.camera();
     if (!mesh) return;
     gfx::Material material = symbolMaterial_;
-    material.ambient.r = float((symbolColor_ >> 16) & 255) / 255.0f;
-    material.ambient.g = float((symbolColor_ >> 8) & 255) / 255.0f;
-    material.ambient.b = float(symbolColor_ & 255) / 255.0f;
+    const gfx::ColorValue symbol = gfx::UnpackColor(symbolColor_);
+    material.ambient = {symbol.r, symbol.g, symbol.b, material.ambient.a};
     const gfx::Material previous = device.GetMaterial();
     const gfx::Matrix world = device.GetTransform(gfx::TransformType::World);
     device.SetMaterial(material);
-    device.SetTransform(gfx::TransformType::World, ToDevice(local()));
+    device.SetTransform(gfx::TransformType::World, local());
     mesh->Draw(device);
     device.SetTransform(gfx::TransformType::World, world);
     device.SetMaterial(previous);

@@ -9,18 +9,6 @@
 
 namespace orv::scene {
 
-void Bounds::Merge(const Bounds& other) {
-    if (empty()) {
-        *this = other;
-        return;
-    }
-    min = glm::min(min, other.min);
-    max = glm::max(max, other.max);
-    centre = (min + max) * 0.5f;
-    size = max - min;
-    radius = std::max(radius, other.radius);
-}
-
 Frame::Frame(std::string_view frameName) { SetFrameName(frameName); }
 
 Frame::~Frame() {

@@ -6,7 +6,6 @@
 #include "anim/animation_clock.h"
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
-#include "scene/device_matrix.h"
 #include "scene/record_bytes.h"
 #include "scene/scene_context.h"
 #include "scene/symbol_meshes.h"
@@ -23,12 +22,6 @@ constexpr int32_t kSpecularTrackId = 13;
 // A directional light shines with this multiple of its diffuse colour.
 constexpr float kDirectionalGain = 10.0f;
 
-uint32_t ToByte(float c) {
-    if (c >= 1) return 255;
-    if (!(c > 0)) return 0;
-    return uint32_t(c * 255.0f + 0.5f);
-}
-
 gfx::ColorValue ToColorValue(const Vec4& c) { return {c.r, c.g, c.b, c.a}; }
 Vec4 FromColorValue(const gfx::ColorValue& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -37,13 +30,6 @@ bool ValidType(gfx::LightType type) {
 }
 
 }  // namespace
-
-uint32_t PackArgb(const Vec4& c) { return ToByte(c.a) << 24 | ToByte(c.r) << 16 | ToByte(c.g) << 8 | ToByte(c.b); }
-
-Vec4 UnpackArgb(uint32_t argb) {
-    return {float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f, float(argb & 255) / 255.0f,
-            float(argb >> 24) / 255.0f};
-}
 
 Light::Light(gfx::LightType type) {
     d3dLight_.type = gfx::LightType::Directional;
@@ -81,8 +67,8 @@ void Light::SetSpecular(const Vec4& rgba) {
 }
 
 void Light::SetColor(int32_t which, uint32_t argb) {
-    if (which == 1) SetDiffuse(UnpackArgb(argb));
-    if (which == 2) SetSpecular(UnpackArgb(argb));
+    if (which == 1) SetDiffuse(FromColorValue(gfx::UnpackColor(argb)));
+    if (which == 2) SetSpecular(FromColorValue(gfx::UnpackColor(argb)));
 }
 
 std::string Light::DisplayName() const {
@@ -126,7 +112,7 @@ void Light::DrawSymbol(gfx::Device& device, const SymbolMeshes& symbols) const {
     const uint32_t factor = device.GetRenderState(gfx::RenderState::TextureFactor);
     device.SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(gfx::TextureOp::SelectArg1));
     device.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::TextureArg::TFactor);
-    device.SetRenderState(gfx::RenderState::TextureFactor, PackArgb(FromColorValue(d3dLight_.diffuse)));
+    device.SetRenderState(gfx::RenderState::TextureFactor, gfx::PackColor(d3dLight_.diffuse));
     mesh->Draw(device);
     device.SetRenderState(gfx::RenderState::TextureFactor, factor);
     device.SetTextureStageState(0, TextureStageState::ColorArg1, arg);
@@ -142,13 +128,13 @@ std::vector<uint8_t> Light::SaveRecord() const {
     StoreVec3(block + 112, position());
     StoreVec3(block + 124, direction());
     StoreVec3(block + 136, worldSpin());
-    platform::StoreU32(block + 148, PackArgb(diffuse_));
+    platform::StoreU32(block + 148, gfx::PackColor(ToColorValue(diffuse_)));
     platform::StoreF32(block + 152, keyRate_);
     platform::StoreI32(block + 156, colorFlag_);
     store.Put(kLightId, block);
     store.Put(kTransformId, SaveTransformRecord());
     uint8_t specular[4];
-    platform::StoreU32(specular, PackArgb(specular_));
+    platform::StoreU32(specular, gfx::PackColor(ToColorValue(specular_)));
     store.Put(kSpecularId, specular);
     store.Put(kColorTrackId, colorTrack_.Save());
     store.Put(kSpecularTrackId, specularTrack_.Save());
@@ -171,12 +157,12 @@ bool Light::LoadRecord(std::span<const uint8_t> bytes) {
         if (IsFinite(direction)) SetDirectionAndUp(direction, up());
         if (IsFinite(spin)) SetWorldSpin(spin.x, spin.y, spin.z);
         SetRecordKeys(recording);
-        diffuse_ = UnpackArgb(platform::LoadU32(p + 148));
+        diffuse_ = FromColorValue(gfx::UnpackColor(platform::LoadU32(p + 148)));
         keyRate_ = platform::LoadF32(p + 152);
         colorFlag_ = platform::LoadI32(p + 156);
     }
     if (auto specular = store.Get(kSpecularId); specular && specular->size() >= 4) {
-        specular_ = UnpackArgb(platform::LoadU32(specular->data()));
+        specular_ = FromColorValue(gfx::UnpackColor(platform::LoadU32(specular->data())));
     }
     if (auto transform = store.Get(kTransformId)) (void)LoadTransformRecord(*transform);
     const std::pair<int32_t, anim::AnimatedValue*> tracks[] = {{kColorTrackId, &colorTrack_},
@@ -198,7 +184,7 @@ void ApplyLights(gfx::Device& device, std::span<Light* const> lights, const Draw
             continue;
         }
         const gfx::Matrix world = device.GetTransform(gfx::TransformType::World);
-        device.SetTransform(gfx::TransformType::World, ToDevice(light->Update(time.scene, time.frame, FromDevice(world))));
+        device.SetTransform(gfx::TransformType::World, light->Update(time.scene, time.frame, world));
         if (light->enabled()) {
             device.SetLight(slot, light->d3dLight());
             device.LightEnable(slot, true);

@@ -21,12 +21,6 @@ inline constexpr size_t kLightBlockSize = 160;
 // The timeline group of the colour tracks.
 inline constexpr const char* kLightGroup = "Light";
 
-// Packs a colour as 0xAARRGGBB: each channel 255 at or above 1, 0 at or below 0 (and for NaN),
-// else trunc(c x 255 + 0.5).
-uint32_t PackArgb(const Vec4& rgba);
-// Each channel / 255, as (r, g, b, a).
-Vec4 UnpackArgb(uint32_t argb);
-
 // A light: a placed object whose device light follows its matrix, with animatable diffuse and
 // specular colours. A directional light shines with ten times its diffuse colour.
 class Light : public SceneObject {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/math/bounds.h"
 #include "scene/math.h"
 
 namespace orv::anim {
@@ -17,25 +18,7 @@ class Device;
 namespace orv::scene {
 
 // Extents of a mesh or of an object's meshes merged.
-struct Bounds {
-    // `radius` of bounds that hold nothing yet, while meshes are merged into them.
-    static constexpr float kEmptyRadius = 123.0f;
-
-    Vec3 centre{0.0f};
-    Vec3 min{0.0f};
-    Vec3 max{0.0f};
-    Vec3 size{0.0f};  // max - min
-    float radius = 0; // largest distance of a vertex from the mesh's origin
-
-    static Bounds Empty() {
-        Bounds b;
-        b.radius = kEmptyRadius;
-        return b;
-    }
-    bool empty() const { return radius == kEmptyRadius; }
-    // `other` merged in: min and max widen, centre and size follow, the radius is the larger.
-    void Merge(const Bounds& other);
-};
+using math::Bounds;
 
 // A mesh attached to a frame. This base holds what the frame tree and the passes need; the
 // loaders and the device side derive from it.

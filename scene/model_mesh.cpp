@@ -70,12 +70,7 @@ Status ModelMesh::LoadFromFile(const std::string& path) {
 
 Bounds ModelMesh::ComputeBounds() {
     if (!loaded_) return meshBounds;
-    const mesh::Bounds b = systemMesh_.ComputeBounds();
-    meshBounds.centre = b.centre;
-    meshBounds.min = b.min;
-    meshBounds.max = b.max;
-    meshBounds.size = b.size;
-    meshBounds.radius = b.radius;
+    meshBounds = systemMesh_.ComputeBounds();
     return meshBounds;
 }
 
@@ -158,8 +153,8 @@ Status AddFrame(Frame& parent, const xfile::Frame& source, DeviceResources& reso
     Frame& frame = parent.InsertChild(std::make_unique<Frame>(source.name));
     if (source.hasMatrix) {
         const auto& m = source.matrix;
-        frame.SetPosition(m[12], m[13], m[14]);
-        frame.SetDirectionAndUp(Vec3(m[8], m[9], m[10]), Vec3(m[4], m[5], m[6]));
+        frame.SetPosition(m.m[3][0], m.m[3][1], m.m[3][2]);
+        frame.SetDirectionAndUp(m.Row(2), m.Row(1));
     }
     return AddFrameContents(frame, source, resources, path);
 }

@@ -2,10 +2,29 @@
 #include "platform/gfx/mip_chain.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
+#include <string>
 
 namespace orv::gfx {
+
+Image HalfSize(const Image& image) {
+    Image half;
+    half.width = std::max(1u, image.width / 2);
+    half.height = std::max(1u, image.height / 2);
+    half.rgba.resize(size_t(half.width) * half.height * 4);
+    if (image.width == 0 || image.height == 0) return half;
+    for (uint32_t y = 0; y < half.height; ++y)
+        for (uint32_t x = 0; x < half.width; ++x)
+            for (uint32_t c = 0; c < 4; ++c) {
+                uint32_t sum = 0;
+                for (uint32_t dy = 0; dy < 2; ++dy)
+                    for (uint32_t dx = 0; dx < 2; ++dx) {
+                        const uint32_t sx = std::min(x * 2 + dx, image.width - 1), sy = std::min(y * 2 + dy, image.height - 1);
+                        sum += image.rgba[(size_t(sy) * image.width + sx) * 4 + c];
+                    }
+                half.rgba[(size_t(y) * half.width + x) * 4 + c] = uint8_t((sum + 2) / 4);
+            }
+    return half;
+}
 
 Status FillMipLevels(Texture& texture) {
     const Format format = texture.GetFormat();
@@ -14,24 +33,16 @@ Status FillMipLevels(Texture& texture) {
     if (texture.Usage() & Usage::RenderTarget) return Error{"a render target has no mip levels to fill"};
     LockedRect top = texture.Lock(0);
     if (!top.bits) return Error{"the texture cannot be read"};
-    std::vector<uint8_t> above(top.bits, top.bits + size_t(top.pitch) * texture.Height(0));
+    Image above{texture.Width(0), texture.Height(0), {}};
+    for (uint32_t y = 0; y < above.height; ++y) {
+        const uint8_t* row = top.bits + size_t(top.pitch) * y;
+        above.rgba.insert(above.rgba.end(), row, row + size_t(above.width) * 4);
+    }
     texture.Unlock(0);
     for (uint32_t level = 1; level < texture.LevelCount(); ++level) {
-        const uint32_t pw = texture.Width(level - 1), ph = texture.Height(level - 1);
-        const uint32_t w = texture.Width(level), h = texture.Height(level);
-        std::vector<uint8_t> below(size_t(w) * h * 4);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                for (uint32_t c = 0; c < 4; ++c) {
-                    uint32_t sum = 0;
-                    for (uint32_t dy = 0; dy < 2; ++dy)
-                        for (uint32_t dx = 0; dx < 2; ++dx) {
-                            const uint32_t sx = std::min(2 * x + dx, pw - 1), sy = std::min(2 * y + dy, ph - 1);
-                            sum += above[(size_t(sy) * pw + sx) * 4 + c];
-                        }
-                    below[(size_t(y) * w + x) * 4 + c] = uint8_t((sum + 2) / 4);
-                }
-        if (!texture.Update(level, below)) return Error{"the texture's mip level " + std::to_string(level) + " cannot be written"};
+        Image below = HalfSize(above);
+        if (below.width != texture.Width(level) || below.height != texture.Height(level) || !texture.Update(level, below.rgba))
+            return Error{"the texture's mip level " + std::to_string(level) + " cannot be written"};
         above = std::move(below);
     }
     return Status::Ok();

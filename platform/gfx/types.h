@@ -7,6 +7,10 @@
 #include <span>
 #include <vector>
 
+#include "platform/math/color.h"
+#include "platform/math/matrix.h"
+#include "platform/math/viewport.h"
+
 // Plain values of the graphics device. Every enum carries the numeric values that stored files
 // and the device calls use, so a value read from a file can be handed to the device unchanged.
 namespace orv::gfx {
@@ -260,31 +264,23 @@ struct VertexElement {
 };
 uint32_t DeclTypeSize(DeclType type);
 
-// Row-vector 4x4 matrix: m[3][0..2] hold the translation; `a * b` applies a, then b.
-struct Matrix {
-    float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    static Matrix Identity() { return {}; }
-    static Matrix Translation(float x, float y, float z);
-    static Matrix Scaling(float x, float y, float z);
-    // Left-handed perspective with depth 0..1, as the stored projections use.
-    static Matrix PerspectiveFovLH(float fovY, float aspect, float zn, float zf);
-    static Matrix OrthoLH(float w, float h, float zn, float zf);
-    static Matrix LookAtLH(const float eye[3], const float at[3], const float up[3]);
-    Matrix operator*(const Matrix& b) const;
-    bool operator==(const Matrix&) const = default;
-};
-// Inverse of `m`; the identity when m is singular.
-Matrix Inverse(const Matrix& m);
-Matrix Transpose(const Matrix& m);
+// The bottom layer's matrix, colour and viewport, under the device's names.
+using math::ColorValue;
+using math::Inverse;
+using math::LookAtLH;
+using math::Matrix;
+using math::OrthoLH;
+using math::PackColor;
+using math::PerspectiveFovLH;
+using math::Scaling;
+using math::Translation;
+using math::Transpose;
+using math::UnpackColor;
+using math::Viewport;
 
 struct Vector3 {
     float x = 0, y = 0, z = 0;
     bool operator==(const Vector3&) const = default;
-};
-
-struct ColorValue {
-    float r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const ColorValue&) const = default;
 };
 
 struct Material {
@@ -309,12 +305,6 @@ constexpr size_t kLightRecordSize = 104;
 Light LoadLight(std::span<const uint8_t, kLightRecordSize> bytes);
 void StoreLight(const Light& light, std::span<uint8_t, kLightRecordSize> bytes);
 
-struct Viewport {
-    uint32_t x = 0, y = 0, width = 0, height = 0;
-    float minZ = 0, maxZ = 1;
-    bool operator==(const Viewport&) const = default;
-};
-
 // 256 entries per channel, 0..65535, applied to the presented image.
 struct GammaRamp {
     std::array<uint16_t, 256> red{}, green{}, blue{};
@@ -329,9 +319,5 @@ struct Image {
     // The pixel at (x, y) as A8R8G8B8; 0 outside the image.
     uint32_t At(uint32_t x, uint32_t y) const;
 };
-
-// Packs float channels as A8R8G8B8 (clamped, rounded) and unpacks them.
-uint32_t PackColor(const ColorValue& c);
-ColorValue UnpackColor(uint32_t argb);
 
 }  // namespace orv::gfx

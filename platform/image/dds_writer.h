@@ -14,4 +14,9 @@ namespace orv::image {
 std::vector<uint8_t> WriteDds(gfx::Format format, uint32_t width, uint32_t height,
                               std::span<const std::vector<uint8_t>> levels);
 
+// A DDS file of an RGBA image as A8R8G8B8, X8R8G8B8 or DXT1 (blocks padded to whole 4x4 cells,
+// without alpha), with the full mip chain of gfx::HalfSize when `mipmaps` is set. Other formats
+// give an empty file.
+std::vector<uint8_t> WriteDds(const gfx::Image& image, gfx::Format format, bool mipmaps);
+
 }  // namespace orv::image

@@ -160,15 +160,8 @@ Result<Mesh> Mesh::CloneFvf(uint32_t format) const {
 }
 
 Bounds Mesh::ComputeBounds() const {
-    Bounds bounds;
-    for (uint32_t v = 0; v < vertexCount_; ++v) {
-        const glm::vec3 p = Position(v);
-        bounds.min = glm::min(bounds.min, p);
-        bounds.max = glm::max(bounds.max, p);
-        bounds.radius = std::max(bounds.radius, glm::length(p));
-    }
-    bounds.centre = (bounds.min + bounds.max) * 0.5f;
-    bounds.size = bounds.max - bounds.min;
+    Bounds bounds = Bounds::Empty();
+    for (uint32_t v = 0; v < vertexCount_; ++v) bounds.Add(Position(v));
     return bounds;
 }
 

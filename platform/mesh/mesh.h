@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/math/bounds.h"
 #include "platform/mesh/fvf.h"
 #include "platform/result.h"
 
@@ -23,15 +24,7 @@ struct AttributeRange {
     bool operator==(const AttributeRange&) const = default;
 };
 
-// Axis-aligned extent of a set of points. `radius` is the largest distance of a point from the
-// origin (not from `centre`); with no points min and max keep their starting values.
-struct Bounds {
-    glm::vec3 centre{0.0f};
-    glm::vec3 min{3.4028235e38f};
-    glm::vec3 max{-3.4028235e38f};
-    glm::vec3 size{0.0f};
-    float radius = 0.0f;
-};
+using math::Bounds;
 
 // A triangle mesh held in system memory: vertices in a flexible vertex format, three 32-bit
 // indices per face, one attribute (subset id) per face and, once sorted, an attribute table.
@@ -81,7 +74,7 @@ public:
     // attribute table are kept.
     Result<Mesh> CloneFvf(uint32_t format) const;
 
-    // Extent of all vertex positions.
+    // Extent of all vertex positions; empty bounds for a mesh without vertices.
     Bounds ComputeBounds() const;
 
     // Sorts faces by attribute (stable, so faces of one subset keep their order) and builds the

@@ -63,29 +63,24 @@ std::optional<float> IntersectBox(const glm::vec3& min, const glm::vec3& max, co
     return near;
 }
 
-glm::vec3 TransformCoord(const glm::vec3& p, const glm::mat4& m) {
-    const glm::vec4 h = m * glm::vec4(p, 1.0f);
-    return h.w != 0.0f ? glm::vec3(h) / h.w : glm::vec3(h);
-}
-
-glm::vec3 Project(const glm::vec3& point, const Viewport& viewport, const glm::mat4& projection,
-                  const glm::mat4& view, const glm::mat4& world) {
-    const glm::vec3 clip = TransformCoord(point, Then(Then(world, view), projection));
-    return {viewport.x + (1.0f + clip.x) * viewport.width / 2.0f,
-            viewport.y + (1.0f - clip.y) * viewport.height / 2.0f,
+glm::vec3 Project(const glm::vec3& point, const Viewport& viewport, const Matrix& projection,
+                  const Matrix& view, const Matrix& world) {
+    const glm::vec3 clip = math::TransformCoord(point, world * view * projection);
+    return {float(viewport.x) + (1.0f + clip.x) * float(viewport.width) / 2.0f,
+            float(viewport.y) + (1.0f - clip.y) * float(viewport.height) / 2.0f,
             viewport.minZ + clip.z * (viewport.maxZ - viewport.minZ)};
 }
 
-std::optional<glm::vec3> Unproject(const glm::vec3& screen, const Viewport& viewport, const glm::mat4& projection,
-                                   const glm::mat4& view, const glm::mat4& world) {
-    if (viewport.width <= 0.0f || viewport.height <= 0.0f) return std::nullopt;
-    const glm::mat4 combined = Then(Then(world, view), projection);
-    if (std::fabs(glm::determinant(combined)) < 1e-30f) return std::nullopt;
+std::optional<glm::vec3> Unproject(const glm::vec3& screen, const Viewport& viewport, const Matrix& projection,
+                                   const Matrix& view, const Matrix& world) {
+    if (viewport.width == 0 || viewport.height == 0) return std::nullopt;
+    const std::optional<Matrix> inverse = math::TryInverse(world * view * projection);
+    if (!inverse) return std::nullopt;
     const float depthRange = viewport.maxZ - viewport.minZ;
-    const glm::vec3 clip((screen.x - viewport.x) * 2.0f / viewport.width - 1.0f,
-                         1.0f - (screen.y - viewport.y) * 2.0f / viewport.height,
+    const glm::vec3 clip((screen.x - float(viewport.x)) * 2.0f / float(viewport.width) - 1.0f,
+                         1.0f - (screen.y - float(viewport.y)) * 2.0f / float(viewport.height),
                          depthRange != 0.0f ? (screen.z - viewport.minZ) / depthRange : 0.0f);
-    return TransformCoord(clip, glm::inverse(combined));
+    return math::TransformCoord(clip, *inverse);
 }
 
 }  // namespace orv::mesh

@@ -6,13 +6,14 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/math/matrix.h"
+#include "platform/math/viewport.h"
 #include "platform/mesh/mesh.h"
 
 namespace orv::mesh {
 
-// Matrices here are glm::mat4 holding the 16 floats in stored order: m[r][c] is row r, column c
-// of the row-vector transform (translation in row 3), so a point p becomes
-// p.x * m[0] + p.y * m[1] + p.z * m[2] + m[3].
+using math::Matrix;
+using math::Viewport;
 
 // The nearest hit of a ray on a mesh: face index, barycentric weights (the hit point is
 // v0 + u (v1 - v0) + v (v2 - v0)) and distance along the ray in units of |direction|.
@@ -37,30 +38,14 @@ std::optional<Hit> Intersect(const Mesh& mesh, const glm::vec3& origin, const gl
 std::optional<float> IntersectBox(const glm::vec3& min, const glm::vec3& max, const glm::vec3& origin,
                                   const glm::vec3& direction);
 
-// The rectangle of the render target that clip space maps to, and its depth range.
-struct Viewport {
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    float minZ = 0.0f;
-    float maxZ = 1.0f;
-};
-
 // A point transformed by world, view and projection (in that order) and mapped to the viewport:
 // screen x to the right, y downwards, z in [minZ, maxZ].
-glm::vec3 Project(const glm::vec3& point, const Viewport& viewport, const glm::mat4& projection,
-                  const glm::mat4& view, const glm::mat4& world);
+glm::vec3 Project(const glm::vec3& point, const Viewport& viewport, const Matrix& projection,
+                  const Matrix& view, const Matrix& world);
 
 // The inverse of Project; nullopt when the combined matrix cannot be inverted or the viewport is
 // empty.
-std::optional<glm::vec3> Unproject(const glm::vec3& screen, const Viewport& viewport, const glm::mat4& projection,
-                                   const glm::mat4& view, const glm::mat4& world);
-
-// a then b, for matrices in stored order.
-inline glm::mat4 Then(const glm::mat4& a, const glm::mat4& b) { return b * a; }
-
-// The point transformed by m with the division by w; w = 0 leaves it undivided.
-glm::vec3 TransformCoord(const glm::vec3& p, const glm::mat4& m);
+std::optional<glm::vec3> Unproject(const glm::vec3& screen, const Viewport& viewport, const Matrix& projection,
+                                   const Matrix& view, const Matrix& world);
 
 }  // namespace orv::mesh

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/file_io.h"
+#include "platform/math/color.h"
 
 namespace orv::xfile {
 namespace {
@@ -180,7 +181,7 @@ public:
 
     Matrix ReadMatrix(const char* what) {
         Matrix m;
-        for (float& f : m) f = Float(what);
+        for (float& f : m.Elements()) f = Float(what);
         return m;
     }
 
@@ -228,12 +229,6 @@ Error ObjectError(const std::string& source, const DataObject& object, const std
     return Error{source + ": " + Describe(object) + ": " + message};
 }
 
-uint8_t ColourByte(float c) {
-    if (c >= 1.0f) return 255;
-    if (!(c > 0.0f)) return 0;
-    return uint8_t(c * 255.0f + 0.5f);
-}
-
 Result<Material> ConvertMaterial(const DataObject& object, const std::string& source) {
     Cursor c(object);
     Material m;
@@ -256,17 +251,6 @@ Result<Material> ConvertMaterial(const DataObject& object, const std::string& so
 }
 
 }  // namespace
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
-            r[i * 4 + j] = sum;
-        }
-    return r;
-}
 
 Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& source) {
     MeshObject out;
@@ -326,13 +310,12 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
             const uint32_t n = cc.Count("nVertexColors", 5);
             for (uint32_t i = 0; i < n && cc.ok(); ++i) {
                 const uint32_t index = cc.Int("index");
-                float rgba[4];
-                for (float& f : rgba) f = cc.Float("indexColor");
+                math::ColorValue rgba;
+                for (float* f : {&rgba.r, &rgba.g, &rgba.b, &rgba.a}) *f = cc.Float("indexColor");
                 if (cc.ok() && index >= vertexCount)
                     cc.Fail("colour of vertex " + std::to_string(index) + " of " + std::to_string(vertexCount));
                 if (cc.ok())
-                    colours[index] = uint32_t(ColourByte(rgba[3])) << 24 | uint32_t(ColourByte(rgba[0])) << 16 |
-                                     uint32_t(ColourByte(rgba[1])) << 8 | ColourByte(rgba[2]);
+                    colours[index] = math::PackColor(rgba);
             }
         } else if (kind == "MeshMaterialList") {
             const uint32_t materialCount = cc.Int("nMaterials");
@@ -604,7 +587,7 @@ Result<Model> LoadModel(const std::filesystem::path& path) {
 namespace {
 
 void CollectMeshes(const Frame& frame, const Matrix& parent, std::vector<std::pair<const MeshObject*, Matrix>>& out) {
-    const Matrix combined = Multiply(frame.matrix, parent);
+    const Matrix combined = frame.matrix * parent;
     for (const MeshObject& m : frame.meshes) out.emplace_back(&m, combined);
     for (const Frame& child : frame.children) CollectMeshes(child, combined, out);
 }
@@ -615,8 +598,8 @@ Result<MeshObject> LoadMesh(std::span<const uint8_t> bytes, const std::string& s
     auto model = LoadModel(bytes, source);
     if (!model) return model.error();
     std::vector<std::pair<const MeshObject*, Matrix>> parts;
-    for (const MeshObject& m : model->meshes) parts.emplace_back(&m, kIdentity);
-    for (const Frame& f : model->frames) CollectMeshes(f, kIdentity, parts);
+    for (const MeshObject& m : model->meshes) parts.emplace_back(&m, Matrix::Identity());
+    for (const Frame& f : model->frames) CollectMeshes(f, Matrix::Identity(), parts);
     if (parts.empty()) return Error{source + ": no mesh in the file"};
 
     uint32_t format = 0;
@@ -635,14 +618,9 @@ Result<MeshObject> LoadMesh(std::span<const uint8_t> bytes, const std::string& s
     for (const auto& [m, matrix] : parts) {
         auto clone = m->mesh.CloneFvf(format);
         if (!clone) return Error{source + ": " + clone.error().message};
-        glm::mat4 g;
-        for (int r = 0; r < 4; ++r)
-            for (int col = 0; col < 4; ++col) g[r][col] = matrix[size_t(r * 4 + col)];
-        const glm::mat3 rotation(g);
         for (uint32_t v = 0; v < clone->VertexCount(); ++v) {
-            const glm::vec4 p = g * glm::vec4(clone->Position(v), 1.0f);
-            clone->SetPosition(v, glm::vec3(p));
-            const glm::vec3 n = rotation * clone->Normal(v);
+            clone->SetPosition(v, glm::vec3(math::Transform(glm::vec4(clone->Position(v), 1.0f), matrix)));
+            const glm::vec3 n = math::TransformNormal(clone->Normal(v), matrix);
             const float length = glm::length(n);
             clone->SetNormal(v, length > 0.0f ? n / length : n);
         }

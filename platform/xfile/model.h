@@ -11,15 +11,15 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/math/matrix.h"
 #include "platform/mesh/mesh.h"
 #include "platform/result.h"
 #include "platform/xfile/document.h"
 
 namespace orv::xfile {
 
-// 4x4 matrix in stored order: 16 floats row by row, translation in elements 12..14.
-using Matrix = std::array<float, 16>;
-inline constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// Matrices as stored: 16 floats row by row, the translation in row 3.
+using math::Matrix;
 
 // A material as a mesh subset uses it. From a file: diffuse is the face colour, ambient is zero,
 // specular and emissive carry the file's colours with alpha 0. The default material (used when a
@@ -48,7 +48,7 @@ struct SkinWeights {
     std::string boneName;
     std::vector<uint32_t> vertices;
     std::vector<float> weights;
-    Matrix offset = kIdentity;
+    Matrix offset;
     bool operator==(const SkinWeights&) const = default;
 };
 
@@ -70,7 +70,7 @@ struct MeshObject {
 
 struct Frame {
     std::string name;
-    Matrix matrix = kIdentity;  // the FrameTransformMatrix, identity when absent
+    Matrix matrix;  // the FrameTransformMatrix, identity when absent
     bool hasMatrix = false;
     std::vector<MeshObject> meshes;  // file order
     std::vector<Frame> children;     // file order
@@ -88,7 +88,7 @@ struct VectorKey {
 };
 struct MatrixKey {
     uint32_t tick = 0;
-    Matrix value = kIdentity;
+    Matrix value;
     bool operator==(const MatrixKey&) const = default;
 };
 
@@ -135,8 +135,5 @@ Result<Model> LoadModel(const std::filesystem::path& path);
 // meshes' formats, materials follow in file order. Skin data is dropped. An error when the file
 // has no mesh.
 Result<MeshObject> LoadMesh(std::span<const uint8_t> bytes, const std::string& source);
-
-// a then b, in stored order.
-Matrix Multiply(const Matrix& a, const Matrix& b);
 
 }  // namespace orv::xfile

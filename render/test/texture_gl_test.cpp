@@ -7,7 +7,6 @@
 #include "platform/gfx/test/gl_fixture.h"
 #include "platform/image/texture_file.h"
 #include "render/device_painter.h"
-#include "scene/device_matrix.h"
 #include "scene/model_mesh.h"
 #include "scene/object_drawer.h"
 #include "scene/test/media_fixture.h"
@@ -40,7 +39,7 @@ protected:
     // Draws `root` so that the quad of QuadX fills the back buffer; returns its centre pixel.
     uint32_t DrawQuadObject(Frame& root) {
         device_->Clear(gfx::ClearFlags::Target, 0xFF000000, 1.0f);
-        device_->SetTransform(gfx::TransformType::View, ToDevice(Translation(0, 0, 0.5f)));
+        device_->SetTransform(gfx::TransformType::View, Translation(0, 0, 0.5f));
         device_->SetTransform(gfx::TransformType::Projection, gfx::Matrix::Identity());
         DevicePainter painter(*device_);
         platform::ScriptedPrompter prompter;

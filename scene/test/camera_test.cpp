@@ -11,7 +11,6 @@
 #include "platform/gfx/null_device.h"
 #include "platform/little_endian.h"
 #include "scene/camera_track.h"
-#include "scene/device_matrix.h"
 #include "scene/scene_context.h"
 
 namespace orv::scene {
@@ -249,7 +248,7 @@ TEST(CameraOutput, RendersIntoItsTargetAndRestoresTheDevice) {
     context.time = 2.5;
     camera.SetPosition(0, 0, -5);
     camera.Update(0, {});
-    const gfx::Matrix view = gfx::Matrix::Translation(1, 2, 3);
+    const gfx::Matrix view = gfx::Translation(1, 2, 3);
     device.SetTransform(gfx::TransformType::View, view);
     const auto backBuffer = device.GetRenderTarget();
 
@@ -269,7 +268,7 @@ TEST(CameraOutput, RendersIntoItsTargetAndRestoresTheDevice) {
     EXPECT_EQ(camera.outputTexture(0)->Width(), 64u);
     EXPECT_EQ(camera.outputTexture(0)->GetFormat(), gfx::Format::X8R8G8B8);  // no alpha
     EXPECT_NE(scene.target, backBuffer);
-    EXPECT_EQ(scene.view, ToDevice(camera.view()));
+    EXPECT_EQ(scene.view, camera.view());
     EXPECT_EQ(scene.ownTexture, nullptr);  // its own single-buffered output is the target
     EXPECT_FALSE(camera.outputUsed());
     EXPECT_EQ(device.GetRenderTarget(), backBuffer);

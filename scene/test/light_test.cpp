@@ -10,7 +10,6 @@
 #include "platform/little_endian.h"
 #include "platform/testing/temp_dir.h"
 #include "scene/camera.h"
-#include "scene/device_matrix.h"
 #include "scene/scene_context.h"
 #include "scene/symbol_meshes.h"
 
@@ -184,7 +183,7 @@ TEST(Light, LightBlockAloneRestoresPlacementAndABadTypeBecomesDirectional) {
 
 TEST(ApplyLights, SetsEnabledLightsSwitchesOffTheRestAndRestoresTheWorld) {
     gfx::NullDevice device;
-    const gfx::Matrix world = gfx::Matrix::Translation(0, 1, 0);
+    const gfx::Matrix world = gfx::Translation(0, 1, 0);
     device.SetTransform(gfx::TransformType::World, world);
     for (uint32_t i = 0; i < 9; ++i) device.LightEnable(i, true);
     Light on(LightType::Point), off(LightType::Spot);

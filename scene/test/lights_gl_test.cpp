@@ -11,7 +11,6 @@
 #include "platform/little_endian.h"
 #include "scene/camera.h"
 #include "scene/camera_track.h"
-#include "scene/device_matrix.h"
 #include "scene/light.h"
 #include "scene/scene_context.h"
 #include "scene/symbol_meshes.h"
@@ -49,7 +48,7 @@ uint32_t ReferenceLit(const Vec3& point, const Vec3& normal, std::span<const gfx
         }
         sum += Vec3(l.diffuse.r, l.diffuse.g, l.diffuse.b) * std::max(0.0f, glm::dot(normal, toLight)) * att;
     }
-    return PackArgb(Vec4(sum, 1)) & 0xffffff;
+    return gfx::PackColor({sum.r, sum.g, sum.b, 1}) & 0xffffff;
 }
 
 class LightsGlTest : public GlDeviceTest {
@@ -67,8 +66,8 @@ protected:
         camera.SetPosition(eye.x, eye.y, eye.z);
         camera.SetDirectionAndUp(direction, {0, 1, 0});
         camera.Update(0, {});
-        device_->SetTransform(gfx::TransformType::View, ToDevice(camera.view()));
-        device_->SetTransform(gfx::TransformType::Projection, ToDevice(camera.projection()));
+        device_->SetTransform(gfx::TransformType::View, camera.view());
+        device_->SetTransform(gfx::TransformType::Projection, camera.projection());
     }
     // A quad in the plane z = `z` from (x0, y0) to (x1, y1): red above y = (y0 + y1) / 2 and blue
     // below when `split`, else all `color`; unlit.

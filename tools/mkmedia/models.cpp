@@ -14,11 +14,9 @@
 namespace orv::mkmedia {
 namespace {
 
-using Matrix = std::array<float, 16>;
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-Matrix Translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
-Matrix Scaling(float s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1}; }
+using math::Matrix;
+using math::Scaling;
+using math::Translation;
 
 MeshSpec Shape(const Result<mesh::Mesh>& mesh, const std::string& name) {
     return mesh ? SpecFromMesh(*mesh, name) : MeshSpec{name, {}, {}, {}, {}, {}, {}, {}, {}, {}};
@@ -47,7 +45,7 @@ xfile::DataObject WithMesh(xfile::DataObject frame, const MeshSpec& spec) {
 xfile::Document SingleMesh(const MeshSpec& spec) {
     xfile::Document doc = NewDocument();
     doc.objects.push_back(HeaderObject());
-    doc.objects.push_back(WithMesh(FrameObject(spec.name + "Frame", kIdentity), spec));
+    doc.objects.push_back(WithMesh(FrameObject(spec.name + "Frame", Matrix::Identity()), spec));
     return doc;
 }
 
@@ -117,14 +115,14 @@ xfile::Document HierarchyModel() {
 
     xfile::DataObject arm = FrameObject("Arm", Translation(3, 0, 0));
     arm.children.push_back(armMeshObject);
-    xfile::DataObject body = FrameObject("Body", Scaling(2));
+    xfile::DataObject body = FrameObject("Body", Scaling(2, 2, 2));
     body.children.push_back(arm);
     body.children.push_back(FrameObject("Leg", Translation(0, -2, 0)));
     xfile::DataObject root = FrameObject("Root", Translation(0, 1, 0));
     root.children.push_back(MeshObject(rootMesh));
     root.children.push_back(body);
     doc.objects.push_back(root);
-    doc.objects.push_back(FrameObject("Second", kIdentity));
+    doc.objects.push_back(FrameObject("Second", Matrix::Identity()));
 
     xfile::DataObject set;
     set.templateName = "AnimationSet";
@@ -137,8 +135,8 @@ xfile::Document HierarchyModel() {
          {2, {{0, {0, 0, 0}}, {2400, {0, 1, 0}}, {4800, {0, 0, 0}}}}}));
     const Matrix m0 = Translation(3, 0, 0), m1 = Translation(3, 1, 0);
     set.children.push_back(AnimationObject("ArmAnim", "Arm",
-                                           {{4, {{0, std::vector<float>(m0.begin(), m0.end())},
-                                                 {100, std::vector<float>(m1.begin(), m1.end())}}}}));
+                                           {{4, {{0, std::vector<float>(m0.Elements().begin(), m0.Elements().end())},
+                                                 {100, std::vector<float>(m1.Elements().begin(), m1.Elements().end())}}}}));
     doc.objects.push_back(set);
     return doc;
 }

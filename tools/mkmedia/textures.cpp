@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/types.h"
+#include "platform/image/dds_writer.h"
 #include "tools/mkmedia/media_file.h"
-#include "tools/mkmedia/dds_writer.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -15,6 +16,8 @@
 
 namespace orv::mkmedia {
 namespace {
+
+using gfx::Image;
 
 Image Checker(uint32_t size, uint32_t cell) {
     Image image{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
@@ -70,8 +73,8 @@ bool WriteTextures(const std::filesystem::path& folder) {
     const Image checker = Checker(64, 8);
     for (const char* extension : {"bmp", "jpg", "tga", "png"})
         if (!WriteMediaFile(folder / (std::string("checker.") + extension), Encode(checker, extension))) return false;
-    if (!WriteMediaFile(folder / "checker.dds", WriteDdsArgb(checker, true))) return false;
-    if (!WriteMediaFile(folder / "checker_dxt1.dds", WriteDdsDxt1(checker, true))) return false;
+    if (!WriteMediaFile(folder / "checker.dds", image::WriteDds(checker, gfx::Format::A8R8G8B8, true))) return false;
+    if (!WriteMediaFile(folder / "checker_dxt1.dds", image::WriteDds(checker, gfx::Format::Dxt1, true))) return false;
     if (!WriteMediaFile(folder / "ground.png", Encode(Checker(32, 16), "png"))) return false;
     for (uint32_t frame = 0; frame <= 12; ++frame) {
         char name[32];

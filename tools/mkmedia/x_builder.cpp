@@ -119,17 +119,17 @@ DataObject MeshObject(const MeshSpec& spec) {
             Int(w, uint32_t(s.vertices.size()));
             for (uint32_t v : s.vertices) Int(w, v);
             for (float f : s.weights) Float(w, f);
-            for (float f : s.offset) Float(w, f);
+            for (float f : s.offset.Elements()) Float(w, f);
             o.children.push_back(std::move(w));
         }
     }
     return o;
 }
 
-DataObject FrameObject(const std::string& name, const std::array<float, 16>& matrix) {
+DataObject FrameObject(const std::string& name, const math::Matrix& matrix) {
     DataObject frame = Object("Frame", name);
     DataObject transform = Object("FrameTransformMatrix");
-    for (float f : matrix) Float(transform, f);
+    for (float f : matrix.Elements()) Float(transform, f);
     frame.children.push_back(std::move(transform));
     return frame;
 }

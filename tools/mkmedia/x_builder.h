@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/math/matrix.h"
 #include "platform/mesh/mesh.h"
 #include "platform/xfile/document.h"
 
@@ -26,7 +27,7 @@ struct SkinSpec {
     std::string bone;
     std::vector<uint32_t> vertices;
     std::vector<float> weights;
-    std::array<float, 16> offset = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    math::Matrix offset;
 };
 
 // Everything a Mesh data object can carry; empty parts are left out of the file.
@@ -50,7 +51,7 @@ MeshSpec SpecFromMesh(const mesh::Mesh& mesh, const std::string& name);
 // Data objects of the standard templates.
 xfile::DataObject HeaderObject();
 xfile::DataObject MeshObject(const MeshSpec& spec);
-xfile::DataObject FrameObject(const std::string& name, const std::array<float, 16>& matrix);
+xfile::DataObject FrameObject(const std::string& name, const math::Matrix& matrix);
 
 struct KeySpec {
     uint32_t tick = 0;

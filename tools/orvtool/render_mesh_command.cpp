@@ -12,7 +12,6 @@
 #include "platform/gfx/gl_device.h"
 #include "platform/prompter.h"
 #include "render/device_painter.h"
-#include "scene/device_matrix.h"
 #include "scene/device_resources.h"
 #include "scene/model_mesh.h"
 #include "scene/object_drawer.h"
@@ -62,17 +61,11 @@ scene::Bounds WorldBounds(scene::Frame& root, int* meshes) {
     root.ForEachWithMesh([&](scene::Frame& frame) {
         ++*meshes;
         const scene::Bounds& b = frame.mesh()->meshBounds;
-        if (b.min.x > b.max.x) return;  // a mesh without vertices
-        scene::Bounds corners = scene::Bounds::Empty();
+        if (b.empty()) return;  // a mesh without vertices
         for (int i = 0; i < 8; ++i) {
             const scene::Vec3 corner(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z);
-            const scene::Vec3 p = scene::TransformCoord(corner, frame.combined());
-            scene::Bounds point;
-            point.min = point.max = point.centre = p;
-            point.radius = glm::length(p);
-            corners.Merge(point);
+            world.Add(scene::TransformCoord(corner, frame.combined()));
         }
-        world.Merge(corners);
     });
     return world;
 }
@@ -111,9 +104,9 @@ Status Render(const Options& options, int* meshes) {
             const float halfFov = std::min(fov / 2.0f, std::atan(std::tan(fov / 2.0f) * aspect));
             const float distance = radius / std::sin(halfFov) * 1.05f;
             const scene::Vec3 eye = centre + scene::Normalize(scene::Vec3(0.0f, 0.3f, -1.0f)) * distance;
-            d.SetTransform(gfx::TransformType::View, scene::ToDevice(scene::LookAtLH(eye, centre, {0, 1, 0})));
+            d.SetTransform(gfx::TransformType::View, scene::LookAtLH(eye, centre, {0, 1, 0}));
             d.SetTransform(gfx::TransformType::Projection,
-                           scene::ToDevice(scene::PerspectiveFovLH(fov, aspect, distance * 0.01f, distance + radius * 2)));
+                           scene::PerspectiveFovLH(fov, aspect, distance * 0.01f, distance + radius * 2));
             gfx::Light light;
             light.type = gfx::LightType::Directional;
             light.diffuse = {1, 1, 1, 1};

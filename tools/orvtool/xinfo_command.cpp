@@ -81,7 +81,7 @@ void FrameJson(std::string& out, const xfile::Frame& f) {
     out += ", \"matrix\": [";
     for (size_t i = 0; i < 16; ++i) {
         if (i) out += ", ";
-        Number(out, f.matrix[i]);
+        Number(out, f.matrix.Elements()[i]);
     }
     out += "], \"meshes\": ";
     MeshesJson(out, f.meshes);

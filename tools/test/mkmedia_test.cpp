@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
+#include "platform/image/dds_writer.h"
 #include "platform/little_endian.h"
 #include "platform/xfile/document.h"
-#include "tools/mkmedia/dds_writer.h"
 #include "tools/mkmedia/models.h"
 #include "tools/mkmedia/x_writer.h"
 
@@ -81,8 +81,8 @@ TEST(MkMedia, DdsHeadersDescribeTheirMipChains) {
     EXPECT_EQ(argb[130], 230);
     EXPECT_EQ(argb[131], 255);
     // Odd sizes pad DXT1 to whole blocks and stop the chain at 1x1.
-    const orv::mkmedia::Image odd{5, 3, Bytes(5 * 3 * 4, 200)};
-    const Bytes small = orv::mkmedia::WriteDdsDxt1(odd, true);
+    const orv::gfx::Image odd{5, 3, Bytes(5 * 3 * 4, 200)};
+    const Bytes small = orv::image::WriteDds(odd, orv::gfx::Format::Dxt1, true);
     EXPECT_EQ(LoadU32(&small[28]), 3u);  // 5x3, 2x1, 1x1
     EXPECT_EQ(small.size(), 128u + (2 + 1 + 1) * 8);
 }

@@ -193,7 +193,7 @@ TEST_F(GlDeviceTest, BlendingAndAlphaTest) {
 void SetCamera(Device& device) {
     device.SetTransform(TransformType::World, Matrix::Identity());
     device.SetTransform(TransformType::View, Matrix::Identity());
-    device.SetTransform(TransformType::Projection, Matrix::PerspectiveFovLH(float(M_PI / 2), 1.0f, 1.0f, 1000.0f));
+    device.SetTransform(TransformType::Projection, PerspectiveFovLH(float(M_PI / 2), 1.0f, 1.0f, 1000.0f));
 }
 
 // The camera above, unlit, stage 0 giving the texture factor as the colour.
@@ -254,7 +254,7 @@ protected:
         device_->SetTransform(TransformType::World, Matrix::Identity());
         device_->SetTransform(TransformType::View, Matrix::Identity());
         // Orthographic: 12 x 12 world units on the 64-pixel screen.
-        device_->SetTransform(TransformType::Projection, Matrix::OrthoLH(12, 12, 0, 100));
+        device_->SetTransform(TransformType::Projection, OrthoLH(12, 12, 0, 100));
         Material m;
         m.diffuse = {1, 1, 1, 1};
         device_->SetMaterial(m);
@@ -506,7 +506,7 @@ TEST_F(GlDeviceTest, CubeRenderTargetSampledThroughGeneratedCoordinates) {
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(32, 32), colors[5], 0));
     // A texture matrix mirroring z turns it to the +Z face.
     device_->SetTextureStageState(0, TextureStageState::TextureTransformFlags, TextureTransformFlags::Count3);
-    device_->SetTransform(TransformType::Texture0, Matrix::Scaling(1, 1, -1));
+    device_->SetTransform(TransformType::Texture0, Scaling(1, 1, -1));
     device_->Clear(ClearFlags::ZBuffer, 0, 1.0f);
     DrawLitQuad(-100, -100, 100, 100, 60);
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(32, 32), colors[4], 0));
@@ -575,7 +575,7 @@ TEST_F(GlDeviceTest, DepthTestClipPlanesAndIndexedDraws) {
 
 TEST_F(GlDeviceTest, ShellProgramMatchesTheFixedPipeline) {
     SetCamera(*device_);
-    device_->SetTransform(TransformType::World, Matrix::Translation(5, -3, 0));
+    device_->SetTransform(TransformType::World, Translation(5, -3, 0));
     device_->SetRenderState(RenderState::Lighting, 0);
     device_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
     device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);

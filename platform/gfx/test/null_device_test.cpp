@@ -90,7 +90,7 @@ TEST(NullDevice, NineLightsAndNoMore) {
 
 TEST(NullDevice, TransformsAndClipPlanes) {
     NullDevice d;
-    const Matrix t = Matrix::Translation(1, 2, 3);
+    const Matrix t = Translation(1, 2, 3);
     d.SetTransform(TransformType::Texture3, t);
     d.SetTransform(TransformType(20), t);  // TEXTURE4: not a stage of this device
     EXPECT_EQ(d.GetTransform(TransformType::Texture3), t);
@@ -256,12 +256,12 @@ TEST(Light, StoredFormRoundTripsInFieldOrder) {
 }
 
 TEST(Matrix, ComposesInStoredOrderAndInverts) {
-    const Matrix m = Matrix::Translation(1, 0, 0) * Matrix::Scaling(2, 2, 2);
+    const Matrix m = Translation(1, 0, 0) * Scaling(2, 2, 2);
     EXPECT_EQ(m.m[3][0], 2.0f);  // translate first, then scale
     const Matrix i = Inverse(m) * m;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(i.m[r][c], r == c ? 1 : 0, 1e-6);
-    EXPECT_EQ(Inverse(Matrix::Scaling(0, 1, 1)), Matrix::Identity());
+    EXPECT_EQ(Inverse(Scaling(0, 1, 1)), Matrix::Identity());
 }
 
 }  // namespace

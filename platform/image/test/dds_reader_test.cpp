@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/mip_chain.h"
 #include "platform/gfx/null_device.h"
 #include "platform/image/dds_writer.h"
 #include "platform/little_endian.h"
@@ -126,6 +127,36 @@ TEST(DdsReader, MakesDeviceTextures) {
     ASSERT_TRUE(texture.ok()) << texture.error().message;
     EXPECT_EQ((*texture)->LevelCount(), 4u);
     EXPECT_EQ((*texture)->GetFormat(), Format::Dxt1);
+}
+
+TEST(DdsWriter, ImagesWriteWithTheHalvedMipChainAndTheirPitch) {
+    // 3 x 2 pixels, each byte numbered; the chain is 3x2, 1x1.
+    gfx::Image image{3, 2, {}};
+    for (uint8_t i = 0; i < 24; ++i) image.rgba.push_back(uint8_t(i * 10));
+    const gfx::Image half = gfx::HalfSize(image);
+    ASSERT_EQ(half.width, 1u);
+    ASSERT_EQ(half.height, 1u);
+    // Pixels 0, 1, 3, 4 averaged with rounding: red (0 + 40 + 120 + 160) / 4 = 80.
+    EXPECT_EQ(half.rgba, (std::vector<uint8_t>{80, 90, 100, 110}));
+
+    const auto argb = ReadDds(WriteDds(image, Format::A8R8G8B8, true), "argb.dds");
+    ASSERT_TRUE(argb) << argb.error().message;
+    ASSERT_EQ(argb->levelCount, 2u);
+    EXPECT_EQ(std::vector<uint8_t>(argb->Level(0, 0).begin(), argb->Level(0, 0).begin() + 4),
+              (std::vector<uint8_t>{20, 10, 0, 30}));  // blue, green, red, alpha
+    EXPECT_EQ(argb->Level(0, 1), (std::vector<uint8_t>{100, 90, 80, 110}));
+
+    struct Case { Format format; uint32_t flag, pitch; };
+    const Case cases[] = {{Format::A8R8G8B8, 0x8, 12}, {Format::Dxt1, 0x80000, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(uint32_t(c.format));
+        const auto file = WriteDds(image, c.format, false);
+        ASSERT_GE(file.size(), 128u);
+        EXPECT_EQ(platform::LoadU32(&file[8]) & 0x80008, c.flag);  // pitch or linear size
+        EXPECT_EQ(platform::LoadU32(&file[20]), c.pitch);
+        EXPECT_EQ(platform::LoadU32(&file[28]), 1u);
+    }
+    EXPECT_TRUE(WriteDds(image, Format::R5G6B5, true).empty());
 }
 
 }  // namespace

@@ -73,16 +73,17 @@ TEST(Picking, BoxTestAndProjectionRoundTrip) {
     // A left-handed perspective projection (stored order), a view moved back 10 units.
     const float fov = 0.8f, aspect = 4.0f / 3.0f, zn = 1.0f, zf = 100.0f;
     const float yScale = std::cos(fov / 2) / std::sin(fov / 2), q = zf / (zf - zn);
-    glm::mat4 projection(0.0f);
-    projection[0][0] = yScale / aspect;
-    projection[1][1] = yScale;
-    projection[2][2] = q;
-    projection[2][3] = 1.0f;
-    projection[3][2] = -q * zn;
-    glm::mat4 view(1.0f);
-    view[3] = glm::vec4(0, 0, 10, 1);
-    glm::mat4 world(1.0f);
-    world[3] = glm::vec4(1, 2, 3, 1);
+    Matrix projection;
+    projection.m[0][0] = yScale / aspect;
+    projection.m[1][1] = yScale;
+    projection.m[2][2] = q;
+    projection.m[2][3] = 1.0f;
+    projection.m[3][2] = -q * zn;
+    projection.m[3][3] = 0.0f;
+    Matrix view;
+    view.SetTranslation({0, 0, 10});
+    Matrix world;
+    world.SetTranslation({1, 2, 3});
     const Viewport viewport{0, 0, 640, 480, 0, 1};
 
     const glm::vec3 centre = Project({-1, -2, -3}, viewport, projection, view, world);

@@ -124,7 +124,7 @@ TEST(Model, HierarchyFramesMatricesSkinAndAnimations) {
         {"Root/Body", {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}, 0},
         {"Root/Body/Arm", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1}, 1},
         {"Root/Body/Leg", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1}, 0},
-        {"Second", kIdentity, 0},
+        {"Second", Matrix::Identity(), 0},
     };
     std::vector<std::pair<std::string, const Frame*>> walked;
     auto walk = [&](auto& self, const Frame& f, const std::string& prefix) -> void {
@@ -145,7 +145,7 @@ TEST(Model, HierarchyFramesMatricesSkinAndAnimations) {
     ASSERT_EQ(root.skinWeights.size(), 2u);
     EXPECT_EQ(root.skinWeights[1].boneName, "Arm");
     EXPECT_EQ(root.skinWeights[1].vertices, (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(root.skinWeights[1].offset[12], -3.0f);
+    EXPECT_EQ(root.skinWeights[1].offset.m[3][0], -3.0f);
     EXPECT_EQ(root.skinHeader->boneCount, 2u);
 
     const MeshObject& arm = model.frames[0].children[0].children[0].meshes[0];
@@ -173,7 +173,7 @@ TEST(Model, HierarchyFramesMatricesSkinAndAnimations) {
     EXPECT_EQ(armAnimation.frameName, "Arm");
     ASSERT_EQ(armAnimation.matrixKeys.size(), 2u);
     EXPECT_EQ(armAnimation.matrixKeys[1].tick, 100u);
-    EXPECT_EQ(armAnimation.matrixKeys[1].value[13], 1.0f);
+    EXPECT_EQ(armAnimation.matrixKeys[1].value.m[3][1], 1.0f);
 }
 
 TEST(Model, PolygonsAreFannedAndAMeshWithoutMaterialsGetsWhite) {
