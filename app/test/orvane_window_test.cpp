@@ -60,6 +60,18 @@ bool Near(uint32_t a, uint32_t b) {
     return true;
 }
 
+// The screen centre once it shows `rgb`, else the last colour seen after 20 seconds: on a busy
+// machine the X server may show a presented frame some time after it was drawn.
+uint32_t ScreenCentreWhenShowing(uint32_t rgb) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    uint32_t seen = ScreenCentre();
+    while (!Near(seen, rgb) && std::chrono::steady_clock::now() < end) {
+        Pump(50);
+        seen = ScreenCentre();
+    }
+    return seen;
+}
+
 TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
     App();
     QtHost host;
@@ -80,7 +92,7 @@ TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
     frames(5);
     const QSize screen = QGuiApplication::primaryScreen()->size();
     EXPECT_TRUE(Near(PresentedCentre(*app.GetDevice()), 0x3366cc)) << std::hex << PresentedCentre(*app.GetDevice());
-    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
+    EXPECT_PRED2(Near, ScreenCentreWhenShowing(0x3366cc), 0x3366ccu);
 
     ASSERT_EQ(app.SwitchFullscreen(), render::kOk);
     frames(5);
@@ -88,7 +100,7 @@ TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
     EXPECT_EQ(app.BackBufferSize(), (render::Size{1024, 768}));
     EXPECT_EQ(host.Window()->geometry(), QGuiApplication::primaryScreen()->geometry());
     EXPECT_TRUE(host.Window()->flags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
+    EXPECT_PRED2(Near, ScreenCentreWhenShowing(0x3366cc), 0x3366ccu);
 
     // Closing the full-screen window returns to windowed and keeps the window open.
     host.Window()->close();
@@ -131,7 +143,7 @@ TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
     EXPECT_FALSE(app.Windowed());
     EXPECT_EQ(app.BackBufferSize(), (render::Size{640, 480}));
     EXPECT_EQ(app.scene, scene);
-    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
+    EXPECT_PRED2(Near, ScreenCentreWhenShowing(0x3366cc), 0x3366ccu);
     EXPECT_TRUE(prompter.Log().empty());
     app.Cleanup();
 }
@@ -195,7 +207,7 @@ TEST(Orvane, DrawsTheSceneColourPrintsStatsAndEndsOnSigterm) {
     const std::regex fps(R"((^|\n)\d+\.\d\d fps \(\d+x\d+x(16|32)\)[^\n]*\nHAL[^\n]*\n)");
     ASSERT_TRUE(child.ReadUntil([&](const std::string& s) { return std::regex_search(s, fps); }, 60))
         << child.stderrText;
-    EXPECT_TRUE(Near(ScreenCentre(), 0x3366cc)) << std::hex << ScreenCentre();
+    EXPECT_PRED2(Near, ScreenCentreWhenShowing(0x3366cc), 0x3366ccu);
     kill(child.pid, SIGTERM);
     EXPECT_EQ(child.Wait(), 0) << child.stderrText;
 }
