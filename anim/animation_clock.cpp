@@ -54,6 +54,21 @@ void AnimationClock::Last() {
     if (stopAt >= 0) stopAt = -1;
 }
 
+void AnimationClock::SetEnd(double seconds) {
+    if (std::isnan(seconds)) return;
+    end = std::clamp(seconds, kMinEnd, kMaxEnd);
+    if (time > end) time = end;
+}
+
+void AnimationClock::SetTime(double t) {
+    if (std::isnan(t)) return;
+    time = std::clamp(t, 0.0, end);
+}
+
+void AnimationClock::SetSpeedFactor(double factor) {
+    if (factor > 0 && std::isfinite(factor)) speedFactor = factor;
+}
+
 void AnimationClock::Next(double keysPerSecond) {
     const double step = 1.0 / ClampKeysPerSecond(keysPerSecond);
     SeekTo(std::min(std::max(time, 0.0) + step, end));

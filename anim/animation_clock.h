@@ -35,7 +35,9 @@ int32_t KeyIndexAt(double keysPerSecond, double seconds);
 enum class PlayMode : int32_t { Once = 1, Loop = 2, PingPong = 3 };
 
 // The play state of a scene or of the project: the current time in seconds, how it plays, and
-// a seek target it glides to. Fields are public: the editor and the records set them directly.
+// a seek target it glides to. Edits go through the operations below, so they can be recorded
+// and undone; the fields stay readable (and writable for the records, which ClampLoaded then
+// makes usable).
 struct AnimationClock {
     // `stopAt` value of a clock with no target whose every advance is scaled by speedFactor.
     static constexpr double kScaledSpeed = -123.0;
@@ -53,6 +55,16 @@ struct AnimationClock {
     double stopAt = -1;       // seek target; -1 none; kScaledSpeed none but speedFactor applied
     int32_t savedDirection = 0;
     double speedFactor = 3.0; // scales the advance while seeking (or with kScaledSpeed)
+
+    // The length in seconds, within kMinEnd..kMaxEnd; NaN is ignored. A time past the new end
+    // moves to it.
+    void SetEnd(double seconds);
+    // How the clock plays from now on; the direction and time stay.
+    void SetMode(PlayMode playMode) { mode = int32_t(playMode); }
+    // Jumps to `t` seconds (within 0..end) without gliding, keeping the direction; NaN is ignored.
+    void SetTime(double t);
+    // The factor a seek glides at; values at or below 0 and NaN are ignored.
+    void SetSpeedFactor(double factor);
 
     // Starts playing forward in `mode` and drops any seek target.
     void Play(PlayMode playMode);

@@ -10,6 +10,7 @@
 #include "app/qt_host.h"
 #include "render/pausing_prompter.h"
 #include "render/viewer_app.h"
+#include "scene/device_resources.h"
 #include "ui/device_chooser_dialog.h"
 #include "ui/qt_prompter.h"
 
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     orv::render::PausingPrompter prompter(
         options.noDialogs ? static_cast<orv::platform::Prompter&>(stderrPrompter) : dialogs, app);
     app.SetPrompter(&prompter);
+    // Textures and meshes made on the device; the device's owner tells them when it comes and goes.
+    orv::scene::DeviceResources resources(prompter);
+    app.SetDeviceResources(&resources);
     if (!options.noDialogs) host.SetChooserDialog(orv::ui::RunDeviceChooserDialog);
     if (options.sceneColor) app.scene = std::make_shared<orv::render::EmptyScene>(orv::render::EmptyScene{*options.sceneColor});
     if (options.device) {
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
     orv::app::QuitOnSignals quitOnSignals;
     if (orv::render::Failed(app.Start())) {
         app.Cleanup();
+        app.SetDeviceResources(nullptr);
         return 1;
     }
     host.Window()->SetApplication(&app);
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
     const bool restart = host.SoftwareRestartWanted();
     const orv::render::Enumeration devices = app.Devices();
     app.Cleanup();
+    app.SetDeviceResources(nullptr);
     if (restart) RestartWithSoftwareRenderer(argv, devices);
     return code;
 }

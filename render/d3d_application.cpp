@@ -24,7 +24,10 @@ void D3DApplication::SetDeviceResources(scene::DeviceResources* resources) {
 
 void D3DApplication::GiveDeviceToResources() {
     if (!resources_ || !device_) return;
-    if (Status status = resources_->DeviceCreated(*device_); !status.ok()) std::cerr << status.error().message << '\n';
+    if (Status status = resources_->DeviceCreated(*device_); !status.ok()) {
+        prompter_->ShowMessage(windowTitle, status.error().message, platform::MessageIcon::Warning,
+                               platform::MessageButtons::Ok);
+    }
 }
 
 HResult D3DApplication::PrepareWindowForSwitch() {
@@ -130,7 +133,7 @@ HResult D3DApplication::CreateRenderDevice() {
             ReleaseDevice();
             return hr;
         }
-        std::cerr << created.error().message << '\n';
+        log_.ShowMessage(windowTitle, created.error().message, platform::MessageIcon::Error, platform::MessageButtons::Ok);
         // A preset that cannot be created is not tried again.
         useStartupDevice = false;
         if (device.deviceType != DeviceType::Hardware || attempt > 0) return Code(Err::Generic);
@@ -368,11 +371,7 @@ HResult D3DApplication::ReportError(uint32_t code, ErrorKind kind) {
     const std::string text = FrameworkErrorMessage(code, kind);
     const auto icon = kind == ErrorKind::Fatal ? platform::MessageIcon::Error : platform::MessageIcon::Warning;
     SetPaused(true);
-    if (prompter_) {
-        prompter_->ShowMessage(windowTitle, text, icon, platform::MessageButtons::Ok);
-    } else {
-        std::cerr << text << '\n';
-    }
+    prompter_->ShowMessage(windowTitle, text, icon, platform::MessageButtons::Ok);
     SetPaused(false);
     if (kind == ErrorKind::Fatal) {
         ready_ = false;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,8 +64,8 @@ public:
     explicit D3DApplication(FrameworkHost& host, std::function<double()> clock = {});
     virtual ~D3DApplication();
 
-    // Messages go to `prompter`; without one they go to stderr.
-    void SetPrompter(platform::Prompter* prompter) { prompter_ = prompter; }
+    // Messages go to `prompter`; without one they are logged on stderr.
+    void SetPrompter(platform::Prompter* prompter) { prompter_ = prompter ? prompter : &log_; }
     // What is made on the device: told each time a device is created (before
     // CreateDeviceResources) and before it is destroyed (after DestroyDeviceResources). Not
     // owned: it must outlive the application or be unset first. Set while a device exists, the
@@ -136,6 +137,8 @@ public:
     AppTimer& Timer() { return timer_; }
 
 protected:
+    // Where details go that need no dialog (an overlay that could not be made): stderr.
+    platform::Prompter& Log() { return log_; }
     // Overridable steps; each default does nothing and succeeds.
     virtual HResult PrepareWindowForSwitch();
     virtual bool CheckDeviceSuitable(const DeviceTypeCaps& caps, uint32_t behavior, Format format);
@@ -169,7 +172,9 @@ private:
     HResult Fatal(uint32_t code);
     void StepOnceIfStopped();
 
-    platform::Prompter* prompter_ = nullptr;
+    // Details behind a reported failure (why a device could not be made) are logged, never shown.
+    platform::LogPrompter log_{std::cerr};
+    platform::Prompter* prompter_ = &log_;
     scene::DeviceResources* resources_ = nullptr;
     AppTimer timer_;
     Enumeration enumeration_;

@@ -1,7 +1,6 @@
 // render/viewer_app.cpp
 #include "render/viewer_app.h"
 
-#include <iostream>
 #include <numbers>
 
 namespace orv::render {
@@ -19,7 +18,7 @@ HResult ViewerApp::CreateDeviceResources() {
     gfx::Device& device = *GetDevice();
     if (Status s = textFont_.CreateDeviceObjects(device); !s) {
         // The picture does not need the overlay: draw on without it.
-        std::cerr << s.error().message << '\n';
+        Log().ShowMessage(windowTitle, s.error().message, platform::MessageIcon::Warning, platform::MessageButtons::Ok);
     }
     if (!scene) scene = std::make_shared<EmptyScene>();
     device.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, scene->sceneColor, 1.0f);

@@ -204,5 +204,31 @@ TEST(AnimationClock, ValuesFromFilesAreClamped) {
     EXPECT_EQ(KeyIndexAt(6, 1.49), 8);
 }
 
+TEST(AnimationClock, EditsKeepTheClockUsable) {
+    AnimationClock clock;
+    clock.time = 4;
+    clock.Play(PlayMode::Loop);
+    struct Case { double end, expectedEnd, expectedTime; };
+    for (const Case& c : {Case{3, 3, 3}, Case{NAN, 3, 3}, Case{-1, 0.1, 0.1}, Case{1e9, 32000, 0.1}}) {
+        SCOPED_TRACE(c.end);
+        clock.SetEnd(c.end);
+        EXPECT_EQ(clock.end, c.expectedEnd);
+        EXPECT_EQ(clock.time, c.expectedTime);
+    }
+    clock.SetTime(50);
+    EXPECT_EQ(clock.time, 50.0);
+    clock.SetTime(-2);
+    EXPECT_EQ(clock.time, 0.0);
+    clock.SetTime(NAN);
+    EXPECT_EQ(clock.time, 0.0);
+    EXPECT_EQ(clock.direction, 1);  // a jump keeps playing
+    clock.SetMode(PlayMode::PingPong);
+    EXPECT_EQ(clock.mode, int32_t(PlayMode::PingPong));
+    for (double bad : {0.0, -1.0, double(NAN), double(INFINITY)}) clock.SetSpeedFactor(bad);
+    EXPECT_EQ(clock.speedFactor, 3.0);
+    clock.SetSpeedFactor(5);
+    EXPECT_EQ(clock.speedFactor, 5.0);
+}
+
 }  // namespace
 }  // namespace orv::anim
