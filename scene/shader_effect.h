@@ -20,12 +20,10 @@ class TextureShader;
 class StageTextures {
 public:
     virtual ~StageTextures() = default;
-    // The texture of `id` (0 none, 1..999 the texture list, 1000..1029 cube render textures,
-    // 2001..2049 a project scene's render target, 2100..2119 a camera's output), marked as used;
-    // null when it does not resolve.
+    // The texture of `id` (1..999 the texture list, 1000..1029 cube render textures, 2001..2049 a
+    // project scene's render target, 2100..2119 a camera's output), marked as used this frame;
+    // null when it does not resolve. A camera output is null until the camera has drawn it.
     virtual std::shared_ptr<gfx::BaseTexture> Resolve(int32_t id) = 0;
-    // Whether the camera output `id` (2100..2119) has been drawn, so a stage may sample it.
-    virtual bool CameraOutputReady(int32_t id) = 0;
 };
 
 // What applying a pass reads besides the pass: the device and the frame being drawn.

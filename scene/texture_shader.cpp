@@ -162,6 +162,12 @@ const gfx::Material& MaterialColors::Evaluate(double seconds, double keysPerSeco
     return d3d;
 }
 
+std::shared_ptr<gfx::BaseTexture> TextureListStages::Resolve(int32_t id) {
+    std::shared_ptr<gfx::BaseTexture> texture = list_.Resolve(id, frame_.animationTime, frame_.delta);
+    list_.MarkUsed(id);
+    return texture;
+}
+
 float ClampAlphaRef(float value) {
     if (std::isnan(value)) return 1.0f;
     return std::clamp(value, 0.0f, 255.0f);
@@ -285,15 +291,17 @@ void TextureShader::Apply(PassContext& context) {
             continue;
         }
         const int32_t id = stage.texture;
-        if (id >= kFirstCameraOutputId && id <= kLastCameraOutputId &&
-            !(context.textures && context.textures->CameraOutputReady(id))) {
-            skip = 1;
-            return;
-        }
         if (id == kMeshTexturesId) {
             useMeshTextures = 1;
         } else {
-            device.SetTexture(i, id != 0 && context.textures ? context.textures->Resolve(id) : nullptr);
+            std::shared_ptr<gfx::BaseTexture> texture =
+                id != 0 && context.textures ? context.textures->Resolve(id) : nullptr;
+            // A camera that has not drawn its output yet holds back the whole material this frame.
+            if (!texture && id >= kFirstCameraOutputId && id <= kLastCameraOutputId) {
+                skip = 1;
+                return;
+            }
+            device.SetTexture(i, std::move(texture));
             useMeshTextures = 0;
         }
         device.SetTextureStageState(i, TextureStageState::ColorOp, uint32_t(stage.colorOp));
@@ -367,6 +375,8 @@ void ResetDeviceStates(gfx::Device& device, int32_t drawPass, bool fogEnabled) {
     device.SetRenderState(RenderState::AlphaRef, 0);
     device.SetRenderState(RenderState::AlphaFunc, uint32_t(gfx::Cmp::Always));
     device.SetRenderState(RenderState::TextureFactor, 0xFFFFFFFF);
+    device.SetRenderState(RenderState::SrcBlend, uint32_t(gfx::Blend::One));
+    device.SetRenderState(RenderState::DestBlend, uint32_t(gfx::Blend::Zero));
     const Matrix identity = Matrix::Identity();
     for (uint32_t i = 0; i < gfx::kStageCount; ++i) {
         device.SetTexture(i, nullptr);

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "anim/animated_value.h"
+#include "anim/animation_clock.h"
 #include "platform/gfx/types.h"
 #include "scene/math.h"
 #include "scene/shader_effect.h"
+#include "scene/texture_list.h"
 
 namespace orv::scene {
 
@@ -118,11 +120,23 @@ public:
     std::array<uint8_t, kReservedSize> reserved{};  // bytes 20..123 of the main block, kept as read
 };
 
+// Stage textures from a device's texture list at the frame's time, so sequences advance with it;
+// scene render targets and camera outputs come through the list's forwarders.
+class TextureListStages final : public StageTextures {
+public:
+    TextureListStages(TextureList& list, const anim::FrameTime& frame) : list_(list), frame_(frame) {}
+    std::shared_ptr<gfx::BaseTexture> Resolve(int32_t id) override;
+
+private:
+    TextureList& list_;
+    anim::FrameTime frame_;
+};
+
 // An alphaRef as stored: within 0..255, NaN the default 1.
 float ClampAlphaRef(float value);
 
 // Puts the device into the state every object starts from: lighting, dither, solid fill, cull CCW
-// (CW while `drawPass` is non-zero), no blending, depth writes with LESSEQUAL, no alpha test, the
+// (CW while `drawPass` is non-zero), no blending (factors ONE, ZERO), depth writes with LESSEQUAL, no alpha test, the
 // texture factor white, and stages 0..3 without texture, coordinate generation or transform,
 // wrapping, linear filters, disabled but stage 0's colour MODULATE; fog as the scene has it.
 void ResetDeviceStates(gfx::Device& device, int32_t drawPass, bool fogEnabled);
