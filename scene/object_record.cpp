@@ -16,15 +16,8 @@ constexpr int32_t kHeaderId = 1;
 constexpr int32_t kDefaultWrapId = 8;
 constexpr int32_t kSettingsId = 9;
 constexpr int32_t kTransformId = 10;
-constexpr int32_t kColorsId = 11;
-constexpr int32_t kFirstWrapId = 100;
-constexpr int32_t kLastWrapId = kFirstWrapId + 10 * 19 + 3;
 constexpr int32_t kFirstOldWrapId = 20;
 constexpr int32_t kLastOldWrapId = 27;
-
-bool IsBindingBlock(int32_t id) {
-    return id == kColorsId || (id >= kFirstWrapId && id <= kLastWrapId && (id - kFirstWrapId) % 10 < 4);
-}
 
 // Header fields wherever they were read from.
 struct Header {
@@ -87,9 +80,8 @@ std::vector<uint8_t> SaveFrameRecord(const Frame& frame, const RecordContext& co
     }
     store.Put(kTransformId, frame.SaveTransformRecord());
     if (const MaterialBinding* binding = frame.materialBinding()) {
-        for (const auto& block : binding->records.Blocks()) {
-            if (IsBindingBlock(block.id)) store.Put(block.id, block.bytes);
-        }
+        const persist::BlockStore records = binding->Records();
+        for (const auto& block : records.Blocks()) store.Put(block.id, block.bytes);
     }
     return store.Serialize();
 }
@@ -115,18 +107,16 @@ bool LoadFrameRecord(Frame& frame, std::span<const uint8_t> bytes, RecordContext
         binding.use = header->use;
         binding.slot = header->slot;
     }
-    for (const auto& block : store.Blocks()) {
-        if (IsBindingBlock(block.id) && !binding.records.Get(block.id)) binding.records.Put(block.id, block.bytes);
-    }
+    for (const auto& block : store.Blocks()) binding.LoadBlock(block.id, block.bytes);
     if (old) {
         // Older records keep two stages per row under 20..27.
         for (int32_t id = kFirstOldWrapId; id <= kLastOldWrapId; ++id) {
-            const int32_t newId = kFirstWrapId + 10 * ((id - kFirstOldWrapId) / 2) + (id - kFirstOldWrapId) % 2;
-            auto block = store.Get(id);
-            if (block && !binding.records.Get(newId)) binding.records.Put(newId, *block);
+            const int32_t newId =
+                MaterialBinding::kFirstWrapId + 10 * ((id - kFirstOldWrapId) / 2) + (id - kFirstOldWrapId) % 2;
+            if (auto block = store.Get(id)) binding.LoadBlock(newId, *block);
         }
     }
-    if (binding.use != 0 || binding.slot != 0 || binding.records.size() > 0) {
+    if (binding.use != 0 || binding.slot != 0 || !binding.empty()) {
         frame.Binding() = std::move(binding);
     } else if (header) {
         frame.DropBinding();

@@ -90,8 +90,8 @@ TEST_F(ObjectRecordTest, AHierarchySavesLoadsAndSavesTheSameBytes) {
     root->positionTrack().SetKey(12, Vec4(1, 2, 3, 0));
     root->Binding().slot = 2;
     root->Binding().use = 1;
-    root->Binding().records.Put(11, std::vector<uint8_t>{9, 9});
-    root->Binding().records.Put(113, std::vector<uint8_t>{7});
+    root->Binding().LoadBlock(11, std::vector<uint8_t>{9, 9});
+    root->Binding().LoadBlock(113, std::vector<uint8_t>{7});
     Frame& arm = *root->child()->next();
     Frame& hand = *arm.child();
     hand.SetFacingMode(FacingMode::Camera);
@@ -116,7 +116,7 @@ TEST_F(ObjectRecordTest, AHierarchySavesLoadsAndSavesTheSameBytes) {
     EXPECT_EQ(loadedHand.facingMode(), FacingMode::Camera);
     EXPECT_EQ(loadedHand.materialBinding()->slot, 5);
     EXPECT_EQ(loadedHand.frameId(), 3);
-    EXPECT_EQ(loaded.materialBinding()->records.Ids(), (std::vector<int32_t>{11, 113}));
+    EXPECT_EQ(loaded.materialBinding()->Records().Ids(), (std::vector<int32_t>{11, 113}));
 
     // The object record holds each frame under its pre-order number, then the path.
     persist::BlockStore store;
@@ -224,7 +224,7 @@ TEST_F(ObjectRecordTest, FrameRecordsOfEveryLayoutAndKind) {
         EXPECT_EQ(root.renderOrder(), RenderOrder::Last);
         ASSERT_NE(root.extension(), nullptr);
         EXPECT_EQ(root.extension()->kind(), ObjectKind::PlaneMirror);
-        EXPECT_EQ(root.materialBinding()->records.Ids(), (std::vector<int32_t>{101, 130}));
+        EXPECT_EQ(root.materialBinding()->Records().Ids(), (std::vector<int32_t>{101, 130}));
     }
     {
         SCOPED_TRACE("both headers: the newer wins");
@@ -315,7 +315,7 @@ TEST_F(ObjectRecordTest, LoadingARecordOverAFrameRestoresIt) {
 
     root.SetPosition(4, 5, 6);
     root.Binding().slot = 3;
-    root.Binding().records.Put(100, std::vector<uint8_t>{1});
+    root.Binding().LoadBlock(100, std::vector<uint8_t>{1});
     root.SetRenderOrder(2);
     root.SetFrameName("edited");
     ASSERT_TRUE(LoadFrameRecord(root, before, records_));
