@@ -2,6 +2,7 @@
 #include "render/device_painter.h"
 
 #include "scene/frame.h"
+#include "scene/texture_shader.h"
 
 namespace orv::render {
 
@@ -13,11 +14,57 @@ void DevicePainter::SetWorld(const scene::Matrix& world) {
     device_.SetTransform(gfx::TransformType::World, world);
 }
 
+const scene::Material* DevicePainter::BoundMaterial(const scene::Frame& frame) const {
+    const scene::MaterialBinding* binding = frame.materialBinding();
+    if (!scene_.materials || !binding || !binding->use || binding->slot <= 0) return nullptr;
+    return scene_.materials->at(binding->slot);
+}
+
+scene::MaterialPlan DevicePainter::PlanMaterial(scene::Frame& frame, const scene::DrawTime&) {
+    const scene::Material* material = BoundMaterial(frame);
+    if (!material) return {};
+    return {true, false, material->passCount()};
+}
+
+scene::RowResult DevicePainter::BeginEffectRow(scene::Frame& frame, const scene::DrawTime& time, int32_t row) {
+    rowPass_ = nullptr;
+    const scene::Material* material = BoundMaterial(frame);
+    scene::ShaderEffect* pass = material ? material->pass(row) : nullptr;
+    if (!pass) return scene::RowResult::Skip;
+    if (pass->useWraps) {
+        frame.materialBinding()->ApplyWraps(device_, row, time.frame.delta, scene_.sharedWrap, scene_.aquariumSpeed);
+    }
+    if (!pass->enabled) return scene::RowResult::Skip;
+    scene::PassContext context{device_, double(time.scene), scene_.keysPerSecond, scene_.drawPass,
+                               scene_.aquariumMode, scene_.textures};
+    pass->Apply(context);
+    if (pass->skip) return scene::RowResult::Stop;
+    rowPass_ = pass;
+    if (row == 0 && pass->transparent) {
+        const scene::TextureShader* shader = pass->fixedFunction();
+        if (!shader || !shader->noSort) return scene::RowResult::Defer;
+    }
+    return scene::RowResult::Draw;
+}
+
+void DevicePainter::EndEffectRows(scene::Frame&) {
+    rowPass_ = nullptr;
+    scene::ResetDeviceStates(device_, scene_.drawPass, scene_.fogEnabled);
+}
+
 void DevicePainter::DrawMesh(scene::Frame& frame, const scene::DrawTime& time, bool ownMaterials) {
     scene::Mesh* mesh = frame.mesh();
     if (!mesh) return;
+    if (rowPass_ && !ownMaterials) {
+        ownMaterials = rowPass_->kind() == scene::PassKind::Null ||
+                       (rowPass_->useMeshTextures && !rowPass_->ownMaterial);
+    }
     SetWorld(frame.combined());
     mesh->Render(device_, time.frame, ownMaterials);
+}
+
+void DevicePainter::RestoreDefaultState(int32_t drawPass) {
+    if (scene_.materials) scene::ResetDeviceStates(device_, drawPass, scene_.fogEnabled);
 }
 
 }  // namespace orv::render

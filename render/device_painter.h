@@ -2,24 +2,54 @@
 #pragma once
 
 #include "platform/gfx/device.h"
+#include "scene/material.h"
 #include "scene/painter.h"
+#include "scene/texture_wrap.h"
 
 namespace orv::render {
 
-// Where the scene meets the graphics device: world transforms and meshes drawn with their own
-// materials and textures. Tools and tests draw through it; the renderer grows from it, adding
-// materials and effects.
+// What drawing frames with bound materials needs besides the device: the scene's materials,
+// where stage textures come from, the scene's shared texture wrap and its state for the frame.
+struct MaterialScene {
+    const scene::MaterialList* materials = nullptr;  // null: frames draw with their own materials
+    scene::StageTextures* textures = nullptr;
+    scene::TextureWrap* sharedWrap = nullptr;
+    double keysPerSecond = 6.0;
+    int32_t drawPass = 0;  // non-zero in a mirror view
+    bool fogEnabled = false;
+    bool aquariumMode = false;
+    double aquariumSpeed = 1.0;
+};
+
+// Where the scene meets the graphics device: world transforms, meshes drawn with their own
+// materials and textures, and frames drawn once per enabled pass of their bound material.
 class DevicePainter : public scene::Painter {
 public:
     explicit DevicePainter(gfx::Device& device) : device_(device) {}
 
+    void SetMaterialScene(const MaterialScene& scene) { scene_ = scene; }
+
     scene::Matrix World() const override;
     void SetWorld(const scene::Matrix& world) override;
-    // Draws the frame's mesh at the frame's combined matrix.
+    // A binding in use whose slot holds a material applies, with one row per pass.
+    scene::MaterialPlan PlanMaterial(scene::Frame& frame, const scene::DrawTime& time) override;
+    // Applies the row's wraps (when the pass uses them) and the pass. A disabled pass is skipped,
+    // a pass held back by a texture that is not ready stops the frame, and a transparent first
+    // pass defers the frame unless it is set not to sort.
+    scene::RowResult BeginEffectRow(scene::Frame& frame, const scene::DrawTime& time, int32_t row) override;
+    void EndEffectRows(scene::Frame& frame) override;
+    // Draws the frame's mesh at the frame's combined matrix. Within a material's row the mesh
+    // brings its own materials and textures for a Null pass, and for a pass that asks for the
+    // mesh's textures without colours of its own.
     void DrawMesh(scene::Frame& frame, const scene::DrawTime& time, bool ownMaterials) override;
+    void RestoreDefaultState(int32_t drawPass) override;
 
 private:
+    const scene::Material* BoundMaterial(const scene::Frame& frame) const;
+
     gfx::Device& device_;
+    MaterialScene scene_;
+    const scene::ShaderEffect* rowPass_ = nullptr;  // the pass of the row being drawn
 };
 
 }  // namespace orv::render

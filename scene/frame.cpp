@@ -122,10 +122,12 @@ void Frame::DrawOne(ObjectDrawer& drawer, const DrawTime& time, int32_t visible,
     }
     for (int32_t row = 0; row < plan.effectRows; ++row) {
         const RowResult result = painter.BeginEffectRow(*this, time, row);
-        if (result == RowResult::Stop) break;
+        if (result == RowResult::Stop) return;
+        if (result == RowResult::Skip) continue;
         if (result == RowResult::Defer && row == 0 && defer()) return;
         DrawContents(drawer, time, row, visible, flag, false, transparentPass);
     }
+    painter.EndEffectRows(*this);
 }
 
 void Frame::DrawContents(ObjectDrawer& drawer, const DrawTime& time, int32_t row, int32_t visible, int32_t flag,

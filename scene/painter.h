@@ -22,8 +22,9 @@ struct MaterialPlan {
     int32_t effectRows = 0;   // rows of its shader effect; 0 without one
 };
 
-// What an effect row asks of the frame.
-enum class RowResult { Draw, Stop, Defer };
+// What an effect row asks of the frame: draw it, skip this row (a disabled pass), stop drawing
+// the frame for this pass (nothing is reset), or defer the frame to the transparent pass.
+enum class RowResult { Draw, Skip, Stop, Defer };
 
 // What the frame passes need of the device and the materials. The renderer implements it over
 // the graphics device; tests record the calls.
@@ -43,6 +44,8 @@ public:
         (void)frame, (void)time, (void)row;
         return RowResult::Draw;
     }
+    // Every row of the frame's effect has been handled: the default state returns.
+    virtual void EndEffectRows(Frame& frame) { (void)frame; }
     // Draws the frame's mesh; `ownMaterials` false when a bound material replaces the mesh's.
     virtual void DrawMesh(Frame& frame, const DrawTime& time, bool ownMaterials) = 0;
     // The default render state of a pass (`drawPass` 1 culls the other winding for mirrors).

@@ -50,3 +50,111 @@ TEST(DevicePainter, DrawsModelMeshesWithTheirTexturesAndOtherMeshesNot) {
 
 }  // namespace
 }  // namespace orv::render
+
+namespace orv::render {
+namespace {
+
+using gfx::RenderState;
+using gfx::TextureStageState;
+
+// A mesh that records what the device held when it was drawn.
+class RecordingMesh : public scene::Mesh {
+public:
+    struct Draw {
+        std::string mesh;
+        bool ownMaterials;
+        uint32_t colorOp, alphaBlend, texCoordIndex;
+    };
+    RecordingMesh(std::string_view name, std::vector<Draw>& draws) : Mesh(name), draws_(draws) {}
+    void Render(gfx::Device& device, const anim::FrameTime&, bool ownMaterials) override {
+        draws_.push_back({meshName, ownMaterials, device.GetTextureStageState(0, TextureStageState::ColorOp),
+                          device.GetRenderState(RenderState::AlphaBlendEnable),
+                          device.GetTextureStageState(0, TextureStageState::TexCoordIndex)});
+    }
+
+private:
+    std::vector<Draw>& draws_;
+};
+
+class MaterialPaintTest : public ::testing::Test {
+protected:
+    Frame& AddObject(const char* name, int32_t slot, const scene::Vec3& at) {
+        auto root = std::make_unique<Frame>(name);
+        root->SetMesh(std::make_unique<RecordingMesh>(name, draws));
+        root->Binding().slot = slot;
+        root->Binding().use = 1;
+        root->SetPosition(at.x, at.y, at.z);
+        roots.push_back(std::move(root));
+        return *roots.back();
+    }
+    void DrawAll() {
+        std::vector<Frame*> objects;
+        for (auto& r : roots) objects.push_back(r.get());
+        painter.SetMaterialScene({&materials, nullptr, nullptr, 6.0, 0, false, false, 1.0});
+        scene::ObjectDrawer drawer(painter, prompter);
+        ASSERT_TRUE(drawer.DrawObjects(objects, context, {0.0f, {1.0, 0.1}}, 0, true, Matrix::Identity()));
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& d : draws) names.push_back(d.mesh);
+        return names;
+    }
+
+    gfx::NullDevice device;
+    platform::ScriptedPrompter prompter;
+    DevicePainter painter{device};
+    scene::MaterialList materials;
+    scene::SceneContext context;
+    std::vector<std::unique_ptr<Frame>> roots;
+    std::vector<RecordingMesh::Draw> draws;
+};
+
+TEST_F(MaterialPaintTest, DrawsOncePerEnabledPassThenRestoresTheDefaults) {
+    scene::Material* m = materials.CreateMaterial();
+    auto* add = m->AddPass(int32_t(scene::PassKind::Texture))->fixedFunction();
+    add->stages[0] = {.enabled = 1, .colorOp = int32_t(gfx::TextureOp::Add)};
+    m->AddPass(int32_t(scene::PassKind::Texture))->enabled = 0;
+    m->AddPass(int32_t(scene::PassKind::Null));
+    Frame& frame = AddObject("box", 1, {0, 0, 5});
+    frame.Binding().EditWrap(0, 0)->SetMode(1);
+    DrawAll();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].colorOp, uint32_t(gfx::TextureOp::Add));
+    EXPECT_FALSE(draws[0].ownMaterials);
+    EXPECT_EQ(draws[0].texCoordIndex, gfx::TexCoordIndex::CameraSpaceNormal);
+    EXPECT_TRUE(draws[1].ownMaterials);  // the Null pass: the mesh's own
+    EXPECT_EQ(device.GetTextureStageState(0, TextureStageState::ColorOp), uint32_t(gfx::TextureOp::Modulate));
+    EXPECT_EQ(device.GetTextureStageState(0, TextureStageState::TexCoordIndex), 0u);
+}
+
+// A blending first pass sends the frame to the transparent pass, after the opaque ones, unless
+// it is set not to sort; then it draws in slot order.
+TEST_F(MaterialPaintTest, TransparentFramesWaitUnlessNotSorted) {
+    scene::Material* glass = materials.CreateMaterial();
+    glass->AddPass(int32_t(scene::PassKind::Texture))->fixedFunction()->alphaBlend = 1;
+    materials.CreateMaterial()->AddPass(int32_t(scene::PassKind::Texture));
+    AddObject("glass", 1, {0, 0, 5});
+    AddObject("wall", 2, {0, 0, 9});
+    DrawAll();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"wall", "glass"}));
+    EXPECT_EQ(draws[1].alphaBlend, 1u);
+
+    draws.clear();
+    glass->pass(0)->fixedFunction()->noSort = 1;
+    DrawAll();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"glass", "wall"}));
+}
+
+TEST_F(MaterialPaintTest, AnUnreadyCameraTextureHoldsBackTheMaterial) {
+    scene::Material* m = materials.CreateMaterial();
+    m->AddPass(int32_t(scene::PassKind::Null));
+    auto* mirror = m->AddPass(int32_t(scene::PassKind::Texture))->fixedFunction();
+    mirror->stages[0] = {.enabled = 1, .texture = scene::kFirstCameraOutputId};
+    m->AddPass(int32_t(scene::PassKind::Null));
+    AddObject("screen", 1, {0, 0, 5});
+    DrawAll();
+    EXPECT_EQ(draws.size(), 1u);  // the first pass only
+}
+
+}  // namespace
+}  // namespace orv::render
