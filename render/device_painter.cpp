@@ -55,12 +55,14 @@ void DevicePainter::EndEffectRows(scene::Frame&) {
 void DevicePainter::DrawMesh(scene::Frame& frame, const scene::DrawTime& time, bool ownMaterials) {
     scene::Mesh* mesh = frame.mesh();
     if (!mesh) return;
-    if (rowPass_ && !ownMaterials) {
-        ownMaterials = rowPass_->kind() == scene::PassKind::Null ||
-                       (rowPass_->useMeshTextures && !rowPass_->ownMaterial);
+    bool ownTextures = true;
+    if (rowPass_) {
+        const bool null = rowPass_->kind() == scene::PassKind::Null;
+        ownTextures = null || rowPass_->useMeshTextures;
+        ownMaterials = null || (rowPass_->useMeshTextures && !rowPass_->ownMaterial);
     }
     SetWorld(frame.combined());
-    mesh->Render(device_, time.frame, ownMaterials);
+    mesh->Render(device_, time.frame, ownMaterials, ownTextures);
 }
 
 void DevicePainter::RestoreDefaultState(int32_t drawPass) {

@@ -39,8 +39,9 @@ public:
     scene::RowResult BeginEffectRow(scene::Frame& frame, const scene::DrawTime& time, int32_t row) override;
     void EndEffectRows(scene::Frame& frame) override;
     // Draws the frame's mesh at the frame's combined matrix. Within a material's row the mesh
-    // brings its own materials and textures for a Null pass, and for a pass that asks for the
-    // mesh's textures without colours of its own.
+    // brings its own textures for a Null pass and a pass whose stage names "Default Texture", and
+    // its own materials for a Null pass and a "Default Texture" pass without colours of its own;
+    // outside a row its own textures always and its own materials when `ownMaterials`.
     void DrawMesh(scene::Frame& frame, const scene::DrawTime& time, bool ownMaterials) override;
     void RestoreDefaultState(int32_t drawPass) override;
 

@@ -35,10 +35,10 @@ public:
     // Releases the device objects and textures; the mesh is then empty.
     virtual void Release() {}
     // Draws the mesh on `device` at the world transform set, its animated textures at `frame`;
-    // with `ownMaterials` its own materials and textures, else with whatever the caller set. A
-    // kind of mesh that has no device form draws nothing.
-    virtual void Render(gfx::Device& device, const anim::FrameTime& frame, bool ownMaterials) {
-        (void)device, (void)frame, (void)ownMaterials;
+    // with `ownMaterials` its own materials, else the one the caller set; with `ownTextures` its
+    // own textures, else those the caller set. A kind of mesh without a device form draws nothing.
+    virtual void Render(gfx::Device& device, const anim::FrameTime& frame, bool ownMaterials, bool ownTextures) {
+        (void)device, (void)frame, (void)ownMaterials, (void)ownTextures;
     }
 
     // The pass drew this mesh at `combined` (in the transparent pass when `late`).

@@ -47,8 +47,8 @@ public:
     // texture at `frame` (when `useTextures`; a subset without one draws untextured). True when
     // nothing was drawn.
     bool Draw(gfx::Device& device, const anim::FrameTime& frame, bool useMaterial, bool useTextures);
-    void Render(gfx::Device& device, const anim::FrameTime& frame, bool ownMaterials) override {
-        Draw(device, frame, ownMaterials, true);
+    void Render(gfx::Device& device, const anim::FrameTime& frame, bool ownMaterials, bool ownTextures) override {
+        Draw(device, frame, ownMaterials, ownTextures);
     }
 
     int32_t useMaterials = 1;  // 0: subsets draw with whatever material is set

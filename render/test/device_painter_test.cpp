@@ -62,12 +62,12 @@ class RecordingMesh : public scene::Mesh {
 public:
     struct Draw {
         std::string mesh;
-        bool ownMaterials;
+        bool ownMaterials, ownTextures;
         uint32_t colorOp, alphaBlend, texCoordIndex;
     };
     RecordingMesh(std::string_view name, std::vector<Draw>& draws) : Mesh(name), draws_(draws) {}
-    void Render(gfx::Device& device, const anim::FrameTime&, bool ownMaterials) override {
-        draws_.push_back({meshName, ownMaterials, device.GetTextureStageState(0, TextureStageState::ColorOp),
+    void Render(gfx::Device& device, const anim::FrameTime&, bool ownMaterials, bool ownTextures) override {
+        draws_.push_back({meshName, ownMaterials, ownTextures, device.GetTextureStageState(0, TextureStageState::ColorOp),
                           device.GetRenderState(RenderState::AlphaBlendEnable),
                           device.GetTextureStageState(0, TextureStageState::TexCoordIndex)});
     }
@@ -122,7 +122,9 @@ TEST_F(MaterialPaintTest, DrawsOncePerEnabledPassThenRestoresTheDefaults) {
     EXPECT_EQ(draws[0].colorOp, uint32_t(gfx::TextureOp::Add));
     EXPECT_FALSE(draws[0].ownMaterials);
     EXPECT_EQ(draws[0].texCoordIndex, gfx::TexCoordIndex::CameraSpaceNormal);
+    EXPECT_FALSE(draws[0].ownTextures);
     EXPECT_TRUE(draws[1].ownMaterials);  // the Null pass: the mesh's own
+    EXPECT_TRUE(draws[1].ownTextures);
     EXPECT_EQ(device.GetTextureStageState(0, TextureStageState::ColorOp), uint32_t(gfx::TextureOp::Modulate));
     EXPECT_EQ(device.GetTextureStageState(0, TextureStageState::TexCoordIndex), 0u);
 }
@@ -143,6 +145,28 @@ TEST_F(MaterialPaintTest, TransparentFramesWaitUnlessNotSorted) {
     glass->pass(0)->fixedFunction()->noSort = 1;
     DrawAll();
     EXPECT_EQ(Names(), (std::vector<std::string>{"glass", "wall"}));
+}
+
+// The mesh's textures only where a stage names "Default Texture", its materials only there and
+// without the pass's own colours: a pass with colours keeps the mesh's textures under them.
+TEST_F(MaterialPaintTest, MeshMaterialsAndTexturesFollowThePass) {
+    scene::Material* m = materials.CreateMaterial();
+    auto* coloured = m->AddPass(int32_t(scene::PassKind::Texture))->fixedFunction();
+    coloured->colors.use = 1;
+    coloured->stages[0] = {.enabled = 1, .texture = scene::kMeshTexturesId};
+    auto* bare = m->AddPass(int32_t(scene::PassKind::Texture))->fixedFunction();
+    bare->stages[0] = {.enabled = 1, .texture = scene::kMeshTexturesId};
+    auto* textured = m->AddPass(int32_t(scene::PassKind::Texture))->fixedFunction();
+    textured->stages[0] = {.enabled = 1, .texture = 3};
+    AddObject("statue", 1, {0, 0, 5});
+    DrawAll();
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_FALSE(draws[0].ownMaterials);  // its own colours
+    EXPECT_TRUE(draws[0].ownTextures);    // "Default Texture"
+    EXPECT_TRUE(draws[1].ownMaterials);
+    EXPECT_TRUE(draws[1].ownTextures);
+    EXPECT_FALSE(draws[2].ownMaterials);
+    EXPECT_FALSE(draws[2].ownTextures);
 }
 
 TEST_F(MaterialPaintTest, AnUnreadyCameraTextureHoldsBackTheMaterial) {
