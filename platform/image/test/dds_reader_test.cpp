@@ -59,7 +59,7 @@ TEST(DdsReader, BadFilesGiveErrorsThatNameTheFile) {
         {"bad header size", with(4, 100)},
         {"zero width", with(16, 0)},
         {"huge height", with(12, 1u << 30)},
-        {"unknown pixel format", with(88, 24)},
+        {"unknown pixel format", with(88, 12)},
         {"truncated last mip", std::vector<uint8_t>(good.begin(), good.end() - 1)},
         {"volume texture", with(112, 0x200000)},
         {"cube without faces", with(112, 0x200)},
