@@ -89,6 +89,21 @@ void CmykToArgb(std::vector<uint32_t>& pixels, bool inverted) {
     }
 }
 
+// Whether `message` is one of libjpeg's warnings (damage it worked around) rather than an error.
+bool IsJpegWarning(const std::string& message) {
+    static constexpr const char* kWarnings[] = {
+        "Corrupt JPEG data",                 // stray bytes, bad entropy codes, lost restart markers
+        "Premature end of JPEG file",        // truncated
+        "Warning: unknown JFIF revision",
+        "Unknown Adobe color transform code",
+        "Invalid SOS parameters for sequential JPEG",
+        "Inconsistent progression sequence",
+    };
+    for (const char* warning : kWarnings)
+        if (message.rfind(warning, 0) == 0) return true;
+    return false;
+}
+
 // Decodes a JPEG file through libjpeg-turbo. Damage it can work around (corrupt entropy data, a
 // truncated file, stray bytes before a marker) decodes as far as the data goes, with a warning;
 // a file it cannot decode at all fails.
@@ -100,8 +115,12 @@ Result<Picture> DecodeJpeg(std::span<const uint8_t> bytes, const std::string& na
     // The first warning only: the pixels are read after the header again, which repeats its warnings.
     std::string damage;
     const auto warned = [&] {
+        // The error code stays "warning" when a fatal error follows a warning; the message then is
+        // the fatal one, which no warning text starts like.
         if (tjGetErrorCode(handle.get()) != TJERR_WARNING) return false;
-        if (damage.empty()) damage = tjGetErrorStr2(handle.get());
+        const std::string message = tjGetErrorStr2(handle.get());
+        if (!IsJpegWarning(message)) return false;
+        if (damage.empty()) damage = message;
         return true;
     };
     int w = 0, h = 0, subsampling = 0, colorspace = 0;

@@ -223,6 +223,12 @@ TEST(TextureFile, JpegWithRecoverableDamageDecodesWithOneWarning) {
     }
     EXPECT_NE(DecodePicture(stray, "s.jpg")->warnings[0].find("extraneous bytes"), std::string::npos);
     EXPECT_TRUE(DecodePicture(jpeg, "sound.jpg")->warnings.empty());
+    // A fatal error after a warning still fails: the entropy data ends early at an unknown marker.
+    Bytes unknownMarker = jpeg;
+    unknownMarker.insert(unknownMarker.begin() + ptrdiff_t(middle), {0xFF, 0x00, 0x00, 0xFF, 0xFC});
+    auto broken = DecodePicture(unknownMarker, "marker.jpg");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().message, "marker.jpg: cannot decode the image (Unsupported marker type 0xfc)");
 }
 
 TEST(TextureFile, CmykJpegConvertsToRgb) {
