@@ -5,6 +5,7 @@ left as they are; the damaged JPEG seeds are made from its jpg-64x64.
 """
 import os
 import struct
+import zlib
 
 import make_dds_seeds
 from seed_files import HERE, write_corpus
@@ -65,6 +66,16 @@ def damaged_jpegs():
     }
 
 
+def png_with_empty_data_chunk():
+    """A 2x2 RGBA PNG whose pixel data follows an empty IDAT chunk."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(range(y * 8, y * 8 + 8)) for y in range(2))
+    ihdr = struct.pack(">IIBBBBB", 2, 2, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", b"") + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
 PALETTE = [0x000000, 0xFF0000, 0x00FF00, 0x0000FF]
 MIXED = (64, 128, 192, 32)
 SEEDS = {
@@ -75,6 +86,7 @@ SEEDS = {
     "bmp-rle8-delta-top-down": rle_bmp(3, -2, 8, PALETTE, [0, 2, 1, 1, 2, 2, 0, 1]),
     "bmp-rle4": rle_bmp(5, 2, 4, PALETTE, [5, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1]),
     "bmp-rle8-long-runs-cut": rle_bmp(2, 2, 8, PALETTE, [0, 3, 2, 2, 2, 0, 255, 1, 0, 0, 0, 2, 5, 9, 0, 200, 1]),
+    "png-empty-idat-first": png_with_empty_data_chunk(),
     "dds-r8g8b8-mips": make_dds_seeds.SEEDS["r8g8b8-4x4-3mips"],
     "dds-dx10-bc3": make_dds_seeds.SEEDS["dx10-bc3-5x3-mips"],
 }

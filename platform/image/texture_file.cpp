@@ -111,24 +111,26 @@ Result<Picture> DecodeJpeg(std::span<const uint8_t> bytes, const std::string& na
     if (bytes.size() > ULONG_MAX) return Error{name + ": not an image file"};
     std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
     if (!handle) return Error{name + ": cannot decode the image (out of memory)"};
-    const auto failure = [&] { return Error{name + ": cannot decode the image (" + tjGetErrorStr2(handle.get()) + ")"}; };
-    // The first warning only: the pixels are read after the header again, which repeats its warnings.
-    std::string damage;
-    const auto warned = [&] {
-        // The error code stays "warning" when a fatal error follows a warning; the message then is
-        // the fatal one, which no warning text starts like.
-        if (tjGetErrorCode(handle.get()) != TJERR_WARNING) return false;
-        const std::string message = tjGetErrorStr2(handle.get());
-        if (!IsJpegWarning(message)) return false;
-        if (damage.empty()) damage = message;
-        return true;
+    // Whether a call that returned `rc` may go on: it succeeded or only warned. The first warning is
+    // kept: the pixels are read after the header again, which repeats its warnings.
+    std::string damage, error;
+    const auto usable = [&](int rc) {
+        if (rc == 0) return true;
+        const std::string message = tjGetErrorStr2(handle.get());  // reading it clears it
+        // The code stays "warning" when a fatal error follows a warning; the message then is the
+        // fatal one, which no warning text starts like.
+        if (tjGetErrorCode(handle.get()) == TJERR_WARNING && IsJpegWarning(message)) {
+            if (damage.empty()) damage = message;
+            return true;
+        }
+        error = name + ": cannot decode the image (" + message + ")";
+        return false;
     };
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
     // The size first, so a header that claims a huge picture costs nothing.
-    if (tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &subsampling,
-                            &colorspace) != 0 &&
-        !warned())
-        return failure();
+    if (!usable(tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h,
+                                    &subsampling, &colorspace)))
+        return Error{error};
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPictureEdge || uint32_t(h) > kMaxPictureEdge)
         return Error{name + ": image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range"};
     Picture picture;
@@ -137,15 +139,36 @@ Result<Picture> DecodeJpeg(std::span<const uint8_t> bytes, const std::string& na
     // BGRA bytes are A8R8G8B8 words on this little-endian machine; CMYK is converted afterwards.
     static_assert(std::endian::native == std::endian::little);
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
-                      reinterpret_cast<unsigned char*>(picture.argb.data()), w, w * 4, h, cmyk ? TJPF_CMYK : TJPF_BGRA,
-                      TJFLAG_LIMITSCANS) != 0 &&
-        !warned())
-        return failure();
+    if (!usable(tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
+                              reinterpret_cast<unsigned char*>(picture.argb.data()), w, w * 4, h,
+                              cmyk ? TJPF_CMYK : TJPF_BGRA, TJFLAG_LIMITSCANS)))
+        return Error{error};
     if (!damage.empty())
         picture.warnings.push_back(name + ": the image is damaged and shows as far as it could be decoded (" + damage + ")");
     if (cmyk) CmykToArgb(picture.argb, HasAdobeMarker(bytes));
     return picture;
+}
+
+// A copy of a PNG file without its empty data (IDAT) chunks, which are valid but make stb_image
+// copy from a null buffer; none when the file is not a PNG file or has no such chunk.
+std::optional<std::vector<uint8_t>> WithoutEmptyPngData(std::span<const uint8_t> bytes) {
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return std::nullopt;
+    std::vector<uint8_t> out;
+    size_t kept = 0;  // bytes before `i` already copied or to copy
+    for (size_t i = 8; bytes.size() - i >= 12;) {
+        const uint64_t length = uint64_t(bytes[i]) << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 | bytes[i + 3];
+        const uint64_t chunk = 12 + length;
+        if (chunk > bytes.size() - i) break;
+        if (length == 0 && std::memcmp(&bytes[i + 4], "IDAT", 4) == 0) {
+            out.insert(out.end(), bytes.begin() + ptrdiff_t(kept), bytes.begin() + ptrdiff_t(i));
+            kept = i + 12;
+        }
+        i += size_t(chunk);
+    }
+    if (kept == 0) return std::nullopt;
+    out.insert(out.end(), bytes.begin() + ptrdiff_t(kept), bytes.end());
+    return out;
 }
 
 // stb_image sets no reason for some failures (a PNG whose data chunk is empty).
@@ -170,6 +193,7 @@ Result<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string&
     if (bytes.empty() || bytes.size() > size_t(INT_MAX)) return Error{name + ": not an image file"};
     if (auto jpeg = JpegStart(bytes)) return DecodeJpeg(bytes.subspan(*jpeg), name);
     if (IsRleBmp(bytes)) return DecodeRleBmp(bytes, name);  // stb_image reads no run-length coding
+    if (auto png = WithoutEmptyPngData(bytes)) return DecodePicture(*png, name);
     int w = 0, h = 0, channels = 0;
     // The size first, so a header that claims a huge picture costs nothing.
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels))

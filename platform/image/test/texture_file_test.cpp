@@ -335,5 +335,38 @@ TEST(TextureFile, BadRunLengthCodedBmpFailsNamingTheFile) {
     }
 }
 
+// A 1x1 RGBA PNG of `rgba` whose pixel data follows `emptyDataChunks` empty IDAT chunks; the
+// deflate block is stored, the chunk CRCs are left zero (decoders of textures skip them).
+Bytes Png1x1(uint32_t rgba, int emptyDataChunks) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const Bytes& data) {
+        const uint32_t n = uint32_t(data.size());
+        png.insert(png.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        png.insert(png.end(), 4, 0);
+    };
+    chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0});
+    for (int i = 0; i < emptyDataChunks; ++i) chunk("IDAT", {});
+    const Bytes row = {0, uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)};
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : row) a = (a + v) % 65521, b = (b + a) % 65521;
+    Bytes zlib = {0x78, 0x01, 0x01, 5, 0, 0xFA, 0xFF};
+    zlib.insert(zlib.end(), row.begin(), row.end());
+    zlib.insert(zlib.end(), {uint8_t(b >> 8), uint8_t(b), uint8_t(a >> 8), uint8_t(a)});
+    chunk("IDAT", zlib);
+    chunk("IEND", {});
+    return png;
+}
+
+TEST(TextureFile, PngWithEmptyDataChunksDecodes) {
+    for (int empty : {0, 1, 3}) {
+        SCOPED_TRACE(empty);
+        auto picture = DecodePicture(Png1x1(0x10203040, empty), "empty-idat.png");
+        ASSERT_TRUE(picture.ok()) << picture.error().message;
+        EXPECT_EQ(picture->argb, std::vector<uint32_t>{0x40102030u});
+    }
+}
+
 }  // namespace
 }  // namespace orv::image
