@@ -1,7 +1,7 @@
 // fuzz/texture_file_fuzz.cpp
 // Reads arbitrary bytes as a texture file (BMP, JPG, TGA, PNG or DDS): a decoded picture must
-// hold every pixel it claims, a failure must name the file, and small pictures load into a device
-// texture with and without a colour key.
+// hold every pixel it claims, a failure and a warning must name the file, and small pictures load
+// into a device texture with and without a colour key.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (picture->argb.size() != size_t(picture->width) * picture->height) std::abort();
+    if (picture->warnings.size() > 1) std::abort();  // one line per file at most
+    for (const auto& warning : picture->warnings)
+        if (warning.find("fuzz.tex") == std::string::npos) std::abort();
     if (size_t(picture->width) * picture->height <= (1u << 16)) {
         orv::gfx::NullDevice device;
         orv::image::TextureLoadOptions keyed;
