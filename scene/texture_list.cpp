@@ -60,6 +60,12 @@ void TextureList::Report(TextureEntry& entry, const std::string& text) {
     prompter_.ShowMessage(kMessageCaption, text, platform::MessageIcon::Warning, platform::MessageButtons::Ok);
 }
 
+void TextureList::Warn(TextureEntry& entry, const std::string& text) {
+    if (entry.warned) return;
+    entry.warned = true;
+    log_.ShowMessage(kMessageCaption, text, platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+}
+
 std::optional<std::vector<uint8_t>> TextureList::ReadFile(const std::string& path) {
     if (auto bytes = persist::FindInArchive(path)) return std::vector<uint8_t>(bytes->begin(), bytes->end());
     auto bytes = platform::ReadWholeFile(path);
@@ -116,6 +122,7 @@ void TextureList::LoadTexture(TextureEntry& entry) {
     }
     image::TextureLoadOptions options;
     options.colorKey = entry.colorKey;
+    options.warn = [&](const std::string& warning) { Warn(entry, warning); };
     auto texture = image::CreateTextureFromFile(*device_, *bytes, entry.filePath, options);
     if (!texture.ok()) {
         Report(entry, texture.error().message);
@@ -150,6 +157,7 @@ void TextureList::LoadSequence(TextureEntry& entry) {
     if (paths.empty()) return;
     image::TextureLoadOptions options;
     options.colorKey = entry.colorKey;
+    options.warn = [&](const std::string& warning) { Warn(entry, warning); };
     for (const std::string& path : paths) {
         auto bytes = ReadFile(path);
         auto texture = bytes ? image::CreateTextureFromFile(*device_, *bytes, path, options)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ struct TextureEntry {
     std::optional<uint32_t> colorKey;  // A8R8G8B8 colour drawn transparent
     bool found = false;     // `filePath` names a file that exists (in the archive or on disk)
     std::string lastError;  // the last load error shown for this entry; not shown again in a row
+    bool warned = false;    // a decoder warning (damage it worked around) was logged once
 };
 
 // A cube texture that an object renders its surroundings into.
@@ -129,10 +131,14 @@ private:
     // Makes the cube and depth surface of `entry` on the device; false when it cannot.
     bool MakeRenderTexture(RenderTextureEntry& entry);
     std::optional<std::vector<uint8_t>> ReadFile(const std::string& path);
+    // Logs a decoder's warning about `entry`'s file, the first time only.
+    void Warn(TextureEntry& entry, const std::string& text);
     // Shows `text` unless it is the error `entry` reported last.
     void Report(TextureEntry& entry, const std::string& text);
 
     platform::Prompter& prompter_;
+    // Damage a decoder worked around is logged, once per texture, never shown in a dialog.
+    platform::LogPrompter log_{std::cerr};
     gfx::Device* device_ = nullptr;
     Forwarder secondTable_, cameraOutputs_;
     std::array<std::unique_ptr<TextureEntry>, kMaxFileId + 1> entries_;  // [0] unused

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include <turbojpeg.h>
+
 #include "platform/file_io.h"
 #include "platform/gfx/null_device.h"
 #include "scene/test/media_fixture.h"
@@ -45,6 +47,26 @@ TEST_F(TextureListTest, NamesDifferingInCaseShareOneEntryUntilTheLastUserRelease
     EXPECT_EQ(list.Entry(a), nullptr);
     EXPECT_EQ(list.Resolve(a, 1.0, 0.1), nullptr);
     EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A JPEG cut short, as files often are: it loads as far as its data goes, and the damage is
+// logged, never shown in a dialog.
+TEST_F(TextureListTest, ADamagedJpegLoadsWithoutADialog) {
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7919 % 251);  // busy: a long scan
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(handle, rgb.data(), 64, 64 * 3, 64, TJPF_RGB, &out, &size, TJSAMP_444, 90, 0), 0);
+    std::vector<uint8_t> jpeg(out, out + size * 3 / 4);  // the end of the scan is missing
+    tjFree(out);
+    tjDestroy(handle);
+    ASSERT_TRUE(platform::WriteWholeFile(media / "cut.jpg", jpeg).ok());
+    const int32_t id = list.Acquire("cut.jpg");
+    ASSERT_GT(id, 0);
+    EXPECT_NE(list.Resolve(id, 1.0, 0.1), nullptr);
+    EXPECT_TRUE(list.Entry(id)->warned);
     EXPECT_TRUE(messages.empty());
 }
 
