@@ -98,13 +98,15 @@ void ForEachModelMesh(const Scene& scene, Visit visit) {
     }
 }
 
-// Every file path an object uses, in slot order: the model, then its textures.
+// Every file an object uses, in slot order: the model (where it was found, else as stored),
+// then its textures.
 std::vector<std::string> ObjectMediaPaths(const Scene& scene) {
     std::vector<std::string> paths;
     const TextureList& textures = scene.resources().textures();
     for (const Frame* root : scene.Objects()) {
         if (root == nullptr) continue;
-        if (!root->sourcePath().empty()) paths.push_back(root->sourcePath());
+        if (!root->sourcePath().empty())
+            paths.push_back(persist::FindMediaFile(root->sourcePath()).value_or(root->sourcePath()));
         root->ForEach([&](const Frame& frame) {
             const auto* mesh = dynamic_cast<const ModelMesh*>(frame.mesh());
             if (mesh == nullptr) return;
