@@ -1,9 +1,9 @@
 // bench/scene_file_bench.cpp
 // Saving and loading a scene of 500 mesh objects (one shared model, hierarchy.x of the generated
 // media), 20 cameras and 9 lights. Beside the whole load and save it measures the mesh loading
-// alone (500 loads of the model) and raw zlib on the scene's plain store, and prints the share
-// of the load outside mesh loading that zlib takes (target: at least 50%), and what a cache of
-// parsed models (one parse per file and load) would save.
+// alone (500 loads of the model, parsed each time or once through a ModelCache as a load does)
+// and raw zlib on the scene's plain store, and prints the share of the load outside mesh loading
+// that zlib takes (target: at least 50%) and what the cache of parsed models saves.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -57,10 +57,14 @@ Fixture& Shared() {
     return fixture;
 }
 
+// A load into a reset scene: destroying the objects of the scene it replaces is not counted.
 void Load(benchmark::State& state) {
     Fixture& f = Shared();
     Scene scene(f.resources, f.prompter);
     for (auto _ : state) {
+        state.PauseTiming();
+        scene.Reset();
+        state.ResumeTiming();
         if (!LoadScene(scene, f.path).ok()) state.SkipWithError("load failed");
     }
 }
@@ -75,12 +79,15 @@ void Save(benchmark::State& state) {
     }
 }
 
+// The models of one load: 500 loads of the shared model, each parsing it, or through one cache
+// as a scene load does.
 void MeshLoading(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
+        ModelCache cache;
         for (int i = 0; i < kObjects; ++i) {
             Frame root;
-            benchmark::DoNotOptimize(LoadXFile(root, f.model, f.resources));
+            benchmark::DoNotOptimize(LoadXFile(root, f.model, f.resources, state.range(0) ? &cache : nullptr));
         }
     }
 }
@@ -110,7 +117,8 @@ void ZlibCompress(benchmark::State& state) {
 }
 
 void PrintRatios(const bench::RatioReporter& times) {
-    const double load = times.Time("Load"), save = times.Time("Save"), meshes = times.Time("MeshLoading");
+    const double load = times.Time("Load"), save = times.Time("Save");
+    const double meshes = times.Time("MeshLoading/1"), uncached = times.Time("MeshLoading/0");
     const double unzip = times.Time("ZlibUncompress"), zip = times.Time("ZlibCompress");
     if (load <= 0 || save <= 0) return;
     const double records = load - meshes;
@@ -119,17 +127,18 @@ void PrintRatios(const bench::RatioReporter& times) {
     std::printf("  save %.2f ms, of which zlib %.0f%%\n", save, 100 * zip / save);
     std::printf("  zlib share of the load outside mesh loading: %.0f%% (target: at least 50%%)\n",
                 records > 0 ? 100 * unzip / records : 0.0);
-    std::printf("  a cache of parsed models would save about %.0f%% of the load (499 of 500 parses)\n",
-                100 * meshes * (kObjects - 1) / kObjects / load);
+    std::printf("  the cache of parsed models (one parse per file and load) saves %.2f ms per load: "
+                "%.2f ms of mesh loading without it\n", uncached - meshes, uncached);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> benchmarks[] = {{"Load", Load}, {"Save", Save}, {"MeshLoading", MeshLoading},
-                                                     {"ZlibUncompress", ZlibUncompress}, {"ZlibCompress", ZlibCompress}};
+    const std::pair<const char*, Fn> benchmarks[] = {{"Load", Load}, {"Save", Save}, {"ZlibUncompress", ZlibUncompress},
+                                                     {"ZlibCompress", ZlibCompress}};
     for (auto [name, fn] : benchmarks) benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MeshLoading", MeshLoading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
     bench::RatioReporter reporter(PrintRatios);
     return bench::RunWithRatios(argc, argv, reporter, 3);
 }

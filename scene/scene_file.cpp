@@ -253,13 +253,16 @@ Status ReadSceneStore(Scene& scene, std::span<const uint8_t> packed, std::string
         auto light = std::make_unique<Light>();
         if (light->LoadRecord(*b)) scene.PutLight(i, std::move(light));
     }
-    const MeshLoader loader = XFileLoader(resources);
+    ModelCache models;  // objects sharing a model parse it once
+    const MeshLoader loader = XFileLoader(resources, &models);
     for (int32_t i = 0; i < kObjectSlots; ++i) {
         const auto b = store.Get(kFirstObjectBlock + i);
-        if (!b || !PlainStore(*b)) continue;  // a record that is not one is treated as missing
+        if (!b) continue;
         auto root = std::make_unique<Frame>();
         root->SetScene(scene.context());
-        (void)LoadObjectRecord(*root, *b, loader, scene.recordContext());
+        const Status status = LoadObjectRecord(*root, *b, loader, scene.recordContext());
+        // Bytes that are not a record fail before the source path is read: treated as missing.
+        if (!status.ok() && root->sourcePath().empty()) continue;
         scene.PutObject(i, std::move(root));
     }
     for (int32_t i = 0; i < kCameraSlots; ++i) {
