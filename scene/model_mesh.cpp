@@ -2,6 +2,7 @@
 #include "scene/model_mesh.h"
 
 #include <cstring>
+#include <optional>
 
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
@@ -169,10 +170,18 @@ Status AddFrameContents(Frame& frame, const xfile::Frame& source, DeviceResource
 
 }  // namespace
 
-Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resources) {
+const Result<xfile::Model>& ModelCache::Get(const std::string& path) {
+    auto it = models_.find(path);
+    if (it == models_.end()) it = models_.emplace(path, ReadModel(path)).first;
+    return it->second;
+}
+
+Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resources, ModelCache* cache) {
     root.SetFrameName(persist::FileNamePart(path));
     root.SetSourcePath(path);
-    auto model = ReadModel(path);
+    std::optional<Result<xfile::Model>> parsed;
+    if (cache == nullptr) parsed.emplace(ReadModel(path));
+    const Result<xfile::Model>& model = cache ? cache->Get(path) : *parsed;
     if (!model.ok()) return model.error();
     Status status;
     for (const auto& object : model->meshes)
@@ -183,8 +192,8 @@ Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resource
     return status;
 }
 
-MeshLoader XFileLoader(DeviceResources& resources) {
-    return [&resources](Frame& root, const std::string& path) { return LoadXFile(root, path, resources); };
+MeshLoader XFileLoader(DeviceResources& resources, ModelCache* cache) {
+    return [&resources, cache](Frame& root, const std::string& path) { return LoadXFile(root, path, resources, cache); };
 }
 
 }  // namespace orv::scene

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -67,13 +68,27 @@ private:
     std::shared_ptr<gfx::IndexBuffer> indexBuffer_;
 };
 
+// Parsed .X models by path, so that the objects of one scene load that share a model parse it
+// once. A cache lives for one load: files may change between loads.
+class ModelCache {
+public:
+    // The model at `path` (from the media archive or the disk), parsed on the first request; a
+    // failure is remembered as well.
+    const Result<xfile::Model>& Get(const std::string& path);
+
+private:
+    std::unordered_map<std::string, Result<xfile::Model>> models_;
+};
+
 // Loads the .X file at `path` into the bare root `root`: every frame of the file becomes a child
 // frame (children inserted first, so siblings end in reverse file order) with the position,
 // direction and up of its transform matrix, every mesh a ModelMesh of its frame. A frame with
-// two meshes, a file that cannot be found or read, fails; the root is then left bare.
-Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resources);
+// two meshes, a file that cannot be found or read, fails; the root is then left bare. With
+// `cache` the parse comes from there.
+Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resources, ModelCache* cache = nullptr);
 
-// The loader object records use for their models.
-MeshLoader XFileLoader(DeviceResources& resources);
+// The loader object records use for their models; with `cache` (which must outlive it) each
+// file is parsed once.
+MeshLoader XFileLoader(DeviceResources& resources, ModelCache* cache = nullptr);
 
 }  // namespace orv::scene

@@ -1,6 +1,7 @@
 // scene/object_placement.cpp
 #include "scene/object_placement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv::scene {
@@ -19,8 +20,13 @@ void PlaceInFront(Frame& root, float distance) {
 void PlaceMeshObject(Frame& root) {
     root.NumberFrames();
     const Vec3 size = root.ComputeBounds();
-    if (size.x > 0 && std::isfinite(size.x)) {
-        const float s = kMeshObjectWidth / size.x;
+    // A model without width is scaled by its largest other extent; one without any extent (no
+    // mesh loaded) keeps its scale.
+    const auto usable = [](float e) { return e > 0 && std::isfinite(e) ? e : 0.0f; };
+    float width = usable(size.x);
+    if (width == 0) width = std::max(usable(size.y), usable(size.z));
+    if (width > 0) {
+        const float s = kMeshObjectWidth / width;
         root.SetScale(s, s, s);
     }
     root.SetDirectionAndUp({0, 0, 1}, {0, 1, 0});

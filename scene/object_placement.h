@@ -15,9 +15,9 @@ inline constexpr float kSpecialObjectDistance = 12;
 inline constexpr float kMeshObjectWidth = 10;
 
 // Prepares a root whose model has just been loaded: frames numbered, bounds merged, scaled
-// uniformly to kMeshObjectWidth units wide (a model without width keeps its scale), facing +z
-// with y up, and placed in front of its scene's active camera (without one, at the same
-// distance from the origin).
+// uniformly to kMeshObjectWidth units wide (a model without width by its largest extent; one
+// without any extent keeps its scale), facing +z with y up, and placed in front of its scene's
+// active camera (without one, at the same distance from the origin).
 void PlaceMeshObject(Frame& root);
 
 // Makes `root` (a bare frame in a free slot) a special object of kind `code`: attaches the

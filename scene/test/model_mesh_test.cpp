@@ -55,6 +55,22 @@ TEST_F(ModelMeshTest, LoadsFramesMeshesMaterialsAndTextures) {
     EXPECT_EQ(textures.count(), 1);
 }
 
+TEST_F(ModelMeshTest, ACacheParsesEachFileOnceAndRemembersFailures) {
+    Write("quad.x", QuadX(""));
+    ModelCache cache;
+    const MeshLoader loader = XFileLoader(resources, &cache);
+    Frame first, second, missing, again;
+    ASSERT_TRUE(loader(first, "quad.x").ok());
+    Write("quad.x", "not a model any more");  // the cached parse is used, not the file
+    ASSERT_TRUE(loader(second, "quad.x").ok());
+    EXPECT_EQ(second.CountFrames(), first.CountFrames());
+    EXPECT_NE(second.child()->mesh(), first.child()->mesh());  // each object has its own meshes
+    EXPECT_FALSE(loader(missing, "none.x").ok());
+    Write("none.x", QuadX(""));
+    EXPECT_FALSE(loader(again, "none.x").ok());
+    EXPECT_FALSE(LoadXFile(again, (media / "quad.x").string(), resources).ok());  // without the cache
+}
+
 TEST_F(ModelMeshTest, FrameMatrixGivesPositionDirectionAndUpWithTheirScale) {
     std::string text = QuadX("");
     text.replace(text.find("  Mesh"), 0,

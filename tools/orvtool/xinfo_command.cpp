@@ -1,14 +1,13 @@
 // tools/orvtool/xinfo_command.cpp
 // orvtool xinfo: the frames, meshes and animation sets of a .X file as JSON, counted after
 // conversion.
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "platform/xfile/model.h"
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
+#include "tools/orvtool/json.h"
 
 namespace orv::tool {
 namespace {
@@ -22,30 +21,6 @@ constexpr const char* kUsage =
     "\"children\": [FRAME...]}; MESH is {\"name\", \"vertices\", \"faces\", \"subsets\", \"fvf\",\n"
     "\"materials\": [{\"name\", \"texture\"}...], \"skinned\"}, counted after conversion (vertices split\n"
     "by normal, faces as triangles). Meshes outside any frame are listed under \"meshes\".\n";
-
-void Quoted(std::string& out, std::string_view s) {
-    out += '"';
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (uint8_t(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(uint8_t(c)));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-void Number(std::string& out, float f) {
-    if (!std::isfinite(f)) f = 0.0f;  // JSON has no NaN or infinity
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, f);
-    out.append(buffer, r.ptr);
-}
 
 void MeshJson(std::string& out, const xfile::MeshObject& m) {
     out += "{\"name\": ";

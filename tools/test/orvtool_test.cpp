@@ -1,6 +1,8 @@
 // tools/test/orvtool_test.cpp
 // Runs the orvtool binary as a user would and checks what it prints and how it exits.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -171,5 +173,85 @@ TEST(OrvtoolXInfo, BadFilesAndUsage) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("usage: orvtool xinfo FILE.x"), std::string::npos);
 }
+
+namespace scene {
+
+Bytes Plain(std::initializer_list<std::pair<int32_t, Bytes>> blocks) {
+    BlockStore store;
+    for (const auto& [id, bytes] : blocks) store.Put(id, bytes);
+    return store.Serialize();
+}
+
+// An older scene with one model at (10, 0, 0), stored by a Windows path in capitals.
+Bytes OldScene(const std::string& model) {
+    Bytes record(680, 0);
+    const float x = 10.0f;
+    std::memcpy(&record[640], &x, 4);
+    record.insert(record.end(), model.begin(), model.end());
+    record.push_back(0);
+    return Plain({{0, Plain({{3, Plain({{0, record}})}})}});
+}
+
+TEST(OrvtoolScene, WritesANewSceneAndShowsIt) {
+    const orv::testing::TempDir dir;
+    const std::string path = (dir / "new.x2").string();
+    ASSERT_EQ(Orvtool("scene --new " + path, dir).exitCode, 0);
+    const Outcome run = Orvtool("scene " + path, dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{\"name\": \"new.x2\", \"header\": {\"sceneColor\": [0, 0, 0, 0.13333334], \"ambientLight\": "
+              "[0.53333336, 0.53333336, 0.53333336, 0], \"fogColor\": [0, 0, 0, 1], \"applyFog\": false, "
+              "\"fogBegin\": 0, \"fogEnd\": 150, \"time\": 0, \"end\": 30, \"keysPerSecond\": 6, \"speed\": 1, "
+              "\"mode\": 3, \"direction\": 0, \"activeCamera\": 0, \"motionBlur\": false}, \"renderToTexture\": "
+              "{\"enabled\": false, \"interval\": 1, \"size\": 512}, \"cameras\": [{\"slot\": 0, \"name\": "
+              "\"Default Cam\"}], \"lights\": [], \"objects\": [], \"materials\": [], \"textures\": [], "
+              "\"mediaPaths\": []}\n");
+}
+
+TEST(OrvtoolScene, ImportsAnOlderSceneWhoseModelLiesBesideIt) {
+    const orv::testing::TempDir dir;
+    fs::copy_file(fs::path(ORV_MEDIA_DIR) / "hierarchy_bzip.x", dir / "hierarchy_bzip.x");
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "old.vsn", OldScene("C:\\MODELS\\HIERARCHY_BZIP.X")));
+    const std::string out = (dir / "new.x2").string();
+    Outcome run = Orvtool("scene --import " + (dir / "old.vsn").string() + " --out " + out, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = Orvtool("scene " + out, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string found = (dir / "hierarchy_bzip.x").string();
+    EXPECT_NE(run.out.find("\"objects\": [{\"slot\": 0, \"name\": \"C:\\\\MODELS\\\\HIERARCHY_BZIP.X\", \"source\": "
+                           "\"C:\\\\MODELS\\\\HIERARCHY_BZIP.X\", \"resolved\": \"" + found + "\", \"frames\": 6}]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"mediaPaths\": [\"" + found + "\"]"), std::string::npos) << run.out;
+}
+
+TEST(OrvtoolScene, ErrorsNameTheFile) {
+    const orv::testing::TempDir dir;
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "bad.x2", Text("not a scene")));
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "bad.vsn", Bytes{0x44, 0x40, 0x5F, 0}));
+    struct Case {
+        std::string args, file;
+    };
+    const Case cases[] = {
+        {"scene " + (dir / "bad.x2").string(), "bad.x2"},
+        {"scene " + (dir / "none.x2").string(), "none.x2"},
+        {"scene --import " + (dir / "bad.vsn").string() + " --out " + (dir / "o.x2").string(), "bad.vsn"},
+        {"scene --new " + (dir / "no" / "such" / "o.x2").string(), "o.x2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Orvtool(c.args, dir);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Orvtool("scene", dir).exitCode, 2);
+    EXPECT_EQ(Orvtool("scene --import x.vsn", dir).exitCode, 2);
+    const Outcome help = Orvtool("scene --help", dir);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("usage: orvtool scene FILE.x2"), std::string::npos);
+}
+
+}  // namespace scene
 
 }  // namespace
