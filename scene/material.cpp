@@ -27,7 +27,7 @@ constexpr size_t kOldPassSize = 144;
 constexpr size_t kOldStageSize = 52;
 
 std::string NameField(std::span<const uint8_t> bytes) {
-    return LoadFixedString(bytes.first(std::min(bytes.size(), kMaterialNameSize - 1)));
+    return LoadFixedString(bytes.first(std::min(bytes.size(), kMaterialNameSize)));
 }
 
 TextureStage OldStage(const uint8_t* p) {

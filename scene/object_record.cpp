@@ -168,7 +168,7 @@ Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshL
     }
     Status status;
     std::string path;
-    if (auto block = store.Get(kSourcePathId)) path = LoadFixedString(*block);
+    if (auto block = store.Get(kSourcePathId)) path = LoadBlockString(*block);
     root.SetSourcePath(path);
     if (!path.empty()) {
         status = loader ? loader(root, path) : Status(Error{"\"" + path + "\" cannot be loaded here."});

@@ -28,11 +28,18 @@ inline void StoreFixedString(uint8_t* p, size_t size, std::string_view text) {
     std::memset(p, 0, size);
     std::memcpy(p, text.data(), std::min(text.size(), size - 1));
 }
-// The text of a fixed field up to its first NUL; a field without one ends at its size.
+// The text of a fixed field up to its first NUL. The last byte always reads as a NUL, as
+// StoreFixedString writes it, so a field without one loads the text its next save writes.
 inline std::string LoadFixedString(std::span<const uint8_t> field) {
     size_t n = 0;
-    while (n < field.size() && field[n] != 0) ++n;
+    while (n + 1 < field.size() && field[n] != 0) ++n;
     return std::string(reinterpret_cast<const char*>(field.data()), n);
+}
+// The text of a block that holds one string of any length: up to its first NUL or its end.
+inline std::string LoadBlockString(std::span<const uint8_t> block) {
+    size_t n = 0;
+    while (n < block.size() && block[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(block.data()), n);
 }
 
 }  // namespace orv::scene

@@ -292,7 +292,7 @@ TEST_F(SceneObjectTest, TransformRecordReadsWhatItCanTrust) {
     ExpectNear(object.scale(), {2, 0, 0});
     EXPECT_TRUE(object.worldSpinning());
     EXPECT_TRUE(object.moving());
-    EXPECT_EQ(object.name().size(), kObjectNameSize);
+    EXPECT_EQ(object.name().size(), kObjectNameSize - 1);  // the last byte reads as the NUL a save writes
     EXPECT_EQ(object.parentMode(), ParentMode::Parent);
     EXPECT_EQ(object.facingMode(), FacingMode::Camera);
     EXPECT_FALSE(object.positionTrack().hasTrack());
