@@ -323,6 +323,8 @@ int32_t ImportOldScene(Scene& scene, const std::string& path) {
         return 0;
     };
     if (!bytes.ok()) return fail();
+    // Models named by the older scene are looked for beside it, as for a scene file.
+    persist::Media().sceneFolder = std::string(persist::FolderPart(path));
     const std::vector<uint8_t>& data = *bytes;
     if (data.size() >= 3 && std::equal(std::begin(kNotOldScene), std::end(kNotOldScene), data.begin())) return fail();
     const auto file = PlainStore(Bytes(data));
@@ -338,7 +340,7 @@ int32_t ImportOldScene(Scene& scene, const std::string& path) {
         const auto record = entryStore->Get(0);
         if (!record || record->size() < 680) continue;
         const uint8_t* r = record->data();
-        const std::string model = LoadFixedString(record->subspan(680));
+        const std::string model = LoadBlockString(record->subspan(680));
         const int32_t slot = scene.AddMeshObject(model);
         if (slot < 0) break;
         Frame& object = *scene.object(slot);

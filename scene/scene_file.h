@@ -72,8 +72,8 @@ Status SaveScene(Scene& scene, const std::string& path);
 // scene header are refused with the file named, and `scene` stays as it was.
 Status LoadScene(Scene& scene, const std::string& path);
 
-// Reads an older uncompressed scene (.VSN): resets `scene`, then adds each stored model at a
-// tenth of its position and scale. 1 when read; 0 after "Scene not found" for a missing file or
+// Reads an older uncompressed scene (.VSN): resets `scene`, then adds each stored model (looked
+// for beside the file as well) at a tenth of its position and scale. 1 when read; 0 after "Scene not found" for a missing file or
 // "ERR" for a file that is not an older scene.
 int32_t ImportOldScene(Scene& scene, const std::string& path);
 

@@ -2,6 +2,7 @@
 #include "scene/scene_file.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 
 #include "platform/file_io.h"
 #include "platform/little_endian.h"
+#include "scene/model_mesh.h"
 #include "scene/test/media_fixture.h"
 #include "scene/texture_shader.h"
 
@@ -271,6 +273,90 @@ TEST_F(SceneFileTest, OlderScenesImportAtATenth) {
     EXPECT_EQ(ImportOldScene(scene_, WriteFile("bad.vsn", Bytes{0x44, 0x40, 0x5F, 0, 0, 0, 0})), 0);
     EXPECT_EQ(prompter_.Log(), (std::vector<std::string>{"message|Message|Scene not found\r\n",
                                                          "message|Message|ERR\r\n"}));
+}
+
+// Files written from the record tables by a separate writer (fuzz/make_scene_seeds.py); their
+// README.txt lists what a reader must find.
+const std::filesystem::path kFixtures = std::filesystem::path(ORV_TEST_DATA_DIR) / "test" / "fixtures";
+
+std::string CopyFixtures(const std::string& folder, const std::filesystem::path& to) {
+    for (const auto& entry : std::filesystem::directory_iterator(kFixtures / folder))
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename());
+    return to.string();
+}
+
+TEST_F(SceneFileTest, AFileFromAnotherWriterLoadsWithItsMeshesFoundAndMaterialsRemapped) {
+    CopyFixtures("independent", media_.path());
+    // Slot 7 already holds another image, so the file's texture lands elsewhere and the
+    // materials that name it must follow.
+    test::WriteSolidBmp(media_ / "other.bmp", 0xFF102030);
+    ASSERT_EQ(resources_.textures().Acquire("other.bmp", 7), 7);
+
+    ASSERT_TRUE(LoadScene(scene_, PathOf("independent.x2")).ok());
+    EXPECT_EQ(scene_.keysPerSecond(), 12.0);
+    EXPECT_EQ(scene_.renderSize(), 256);
+    EXPECT_EQ(scene_.renderInterval(), 3);
+    EXPECT_TRUE(scene_.applyFog());
+    EXPECT_EQ(scene_.fogEnd(), 200.0f);
+    EXPECT_EQ(math::PackColor(scene_.sceneColor()), 0x22336699u);
+    EXPECT_EQ(scene_.clock().end, 45.0);
+
+    for (int32_t slot = 0; slot < kObjectSlots; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(scene_.object(slot) != nullptr, slot == 3 || slot == 7);
+    }
+    for (int32_t slot = 0; slot < kCameraSlots; ++slot) EXPECT_EQ(scene_.camera(slot) != nullptr, slot == 0);
+    ASSERT_NE(scene_.camera(0), nullptr);
+    EXPECT_EQ(scene_.camera(0)->name(), "Main Cam");
+    ASSERT_NE(scene_.light(1), nullptr);
+    EXPECT_EQ(scene_.light(1)->name(), "Sun");
+
+    // Windows paths found beside the scene, ignoring case, each model with its one mesh.
+    for (int32_t slot : {3, 7}) {
+        const Frame& root = *scene_.object(slot);
+        SCOPED_TRACE(root.sourcePath());
+        ASSERT_NE(root.child(), nullptr);
+        EXPECT_NE(dynamic_cast<const ModelMesh*>(root.child()->mesh()), nullptr);
+    }
+    EXPECT_EQ(scene_.object(3)->sourcePath(), "C:\\Work\\Objects\\BOX.X");
+    EXPECT_EQ(scene_.object(7)->renderOrder(), RenderOrder::Last);
+
+    // wood.bmp took the lowest free slot; both materials' first stages name it now.
+    const TextureList& textures = resources_.textures();
+    ASSERT_NE(textures.Entry(1), nullptr);
+    EXPECT_EQ(textures.Entry(1)->fileName.size(), 8u);  // wood.bmp, as stored in either case
+    EXPECT_TRUE(textures.Entry(1)->found);  // beside the scene (no device here to load it on)
+    const Material* wood = scene_.materials().at(1);
+    const Material* again = scene_.materials().at(2);
+    ASSERT_TRUE(wood && again);
+    EXPECT_EQ(wood->name(), "Wood");
+    EXPECT_EQ(wood->pass(0)->fixedFunction()->stages[0].texture, 1);
+    EXPECT_EQ(again->pass(0)->fixedFunction()->stages[0].texture, 1);
+    EXPECT_EQ(again->pass(0)->fixedFunction()->stages[1].texture, kMeshTexturesId);
+    EXPECT_EQ(again->pass(1)->kind(), PassKind::Null);
+
+    // What it saves loads and saves to the same bytes.
+    ASSERT_TRUE(SaveScene(scene_, PathOf("resaved.x2")).ok());
+    const Bytes first = ReadAll(PathOf("resaved.x2"));
+    ASSERT_TRUE(LoadScene(scene_, PathOf("resaved.x2")).ok());
+    ASSERT_TRUE(SaveScene(scene_, PathOf("resaved.x2")).ok());
+    EXPECT_EQ(ReadAll(PathOf("resaved.x2")), first);
+}
+
+TEST_F(SceneFileTest, AnOlderSceneFromAnotherWriterImportsAtATenth) {
+    CopyFixtures("vsn", media_.path());
+    ASSERT_EQ(ImportOldScene(scene_, PathOf("older.vsn")), 1);
+    struct Expected { Vec3 position; float scale; };
+    const Expected expected[] = {{{10, -2, 5}, 0.10404f}, {{0, 0, -3.5f}, 0.0941192f}, {{1.25f, 0.75f, 0}, 0.1f}};
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        const Frame* object = scene_.object(slot);
+        ASSERT_NE(object, nullptr);
+        EXPECT_NEAR(glm::length(object->position() - expected[slot].position), 0, 1e-5);
+        EXPECT_NEAR(object->scale().x, expected[slot].scale, 1e-6);
+        EXPECT_NE(object->child(), nullptr) << "its model, found beside the older scene";
+    }
+    EXPECT_EQ(scene_.object(3), nullptr);
 }
 
 }  // namespace
