@@ -152,7 +152,7 @@ std::vector<uint8_t> WriteTextureTable(const TextureList& textures, std::span<co
         const TextureEntry* entry = textures.Entry(id);
         if (entry == nullptr) continue;
         std::vector<uint8_t> record(kTextureRecordSize, 0);
-        StoreFixedString(&record[0], kTextureStringSize, entry->fileName);
+        StoreFixedString(&record[0], kTextureStringSize, entry->storedName.empty() ? entry->fileName : entry->storedName);
         StoreFixedString(&record[255], kTextureStringSize, entry->filePath);
         StoreU32(&record[512], entry->colorKey.value_or(0));
         StoreI32(&record[516], entry->colorKey ? 1 : 0);
@@ -172,10 +172,11 @@ TextureRemap ReadTextureTable(TextureList& textures, std::span<const uint8_t> by
         const int32_t n = textures.Acquire(path, s);
         if (textures.Entry(n) == nullptr) continue;
         if (n != s) remap.emplace_back(s, n);
-        if (LoadI32(&(*record)[516]) != 0) {
-            const uint32_t key = LoadU32(&(*record)[512]);
-            if (textures.Entry(n)->colorKey != key) (void)textures.ReloadWithColorKey(n, key);
-        }
+        // The slot takes the record's name, colour key and key flag.
+        textures.RememberStored(n, LoadFixedString(record->subspan(0, kTextureStringSize)), n != s ? s : 0);
+        const std::optional<uint32_t> key =
+            LoadI32(&(*record)[516]) != 0 ? std::optional<uint32_t>(LoadU32(&(*record)[512])) : std::nullopt;
+        if (textures.Entry(n)->colorKey != key) (void)textures.ReloadWithColorKey(n, key);
     }
     return remap;
 }

@@ -219,7 +219,13 @@ void TextureList::ReleaseAll() {
     count_ = 1;
 }
 
-bool TextureList::ReloadWithColorKey(int32_t id, uint32_t colorKey) {
+void TextureList::RememberStored(int32_t id, std::string_view name, int32_t storedSlot) {
+    if (id < 1 || id > kMaxFileId || !entries_[id]) return;
+    entries_[id]->storedName = std::string(name);
+    entries_[id]->storedSlot = storedSlot;
+}
+
+bool TextureList::ReloadWithColorKey(int32_t id, std::optional<uint32_t> colorKey) {
     if (id < 1 || id > kMaxFileId || !entries_[id]) return false;
     TextureEntry& entry = *entries_[id];
     entry.colorKey = colorKey;

@@ -34,6 +34,8 @@ struct TextureEntry {
     int32_t usedThisFrame = 0;
     int32_t fullQuality = 0;
     std::optional<uint32_t> colorKey;  // A8R8G8B8 colour drawn transparent
+    std::string storedName;  // the name a scene file's texture table gave it; empty: fileName
+    int32_t storedSlot = 0;  // the slot that table numbered it with when it landed elsewhere
     bool found = false;     // `filePath` names a file that exists (in the archive or on disk)
     std::string lastError;  // the last load error shown for this entry; not shown again in a row
     bool warned = false;    // a decoder warning (damage it worked around) was logged once
@@ -107,8 +109,12 @@ public:
     void MarkUsed(int32_t id);
     // Releases every file entry; `count` returns to 1.
     void ReleaseAll();
-    // Reloads a file texture with `colorKey` drawn transparent; false when it could not be loaded.
-    bool ReloadWithColorKey(int32_t id, uint32_t colorKey);
+    // Reloads a file texture with `colorKey` drawn transparent (none: opaque); false when it could
+    // not be loaded.
+    bool ReloadWithColorKey(int32_t id, std::optional<uint32_t> colorKey);
+    // Keeps what a scene file's texture table said of the texture in `id`: its name, and the slot
+    // it was numbered with there (0 when it kept that number). Other ids are ignored.
+    void RememberStored(int32_t id, std::string_view name, int32_t storedSlot);
 
     // Asks for a texture file with the "Select Texture" dialog; nullopt when cancelled.
     static std::optional<std::string> SelectTextureFile(platform::Prompter& prompter, std::string_view initial = {});

@@ -324,7 +324,8 @@ TEST_F(SceneFileTest, AFileFromAnotherWriterLoadsWithItsMeshesFoundAndMaterialsR
     // wood.bmp took the lowest free slot; both materials' first stages name it now.
     const TextureList& textures = resources_.textures();
     ASSERT_NE(textures.Entry(1), nullptr);
-    EXPECT_EQ(textures.Entry(1)->fileName.size(), 8u);  // wood.bmp, as stored in either case
+    EXPECT_EQ(textures.Entry(1)->storedName, "WOOD.BMP");  // the last record copied into it
+    EXPECT_EQ(textures.Entry(1)->storedSlot, 12);
     EXPECT_TRUE(textures.Entry(1)->found);  // beside the scene (no device here to load it on)
     const Material* wood = scene_.materials().at(1);
     const Material* again = scene_.materials().at(2);
