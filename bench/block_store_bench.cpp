@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/zlib_baseline.h"
 #include "persist/block_store.h"
 
 namespace {
@@ -51,13 +52,7 @@ void Pack(benchmark::State& state) {
 }
 
 void ZlibCompress(benchmark::State& state) {
-    const Bytes plain = StoreOfSize(size_t(state.range(0))).Serialize();
-    for (auto _ : state) {
-        uLongf length = compressBound(uLong(plain.size()));
-        Bytes out(length);
-        compress(out.data(), &length, plain.data(), uLong(plain.size()));
-        benchmark::DoNotOptimize(out);
-    }
+    orv::bench::TimeZlibCompress(state, StoreOfSize(size_t(state.range(0))).Serialize());
 }
 
 void Unpack(benchmark::State& state) {
@@ -67,17 +62,7 @@ void Unpack(benchmark::State& state) {
 }
 
 void ZlibUncompress(benchmark::State& state) {
-    const Bytes plain = StoreOfSize(size_t(state.range(0))).Serialize();
-    uLongf length = compressBound(uLong(plain.size()));
-    Bytes compressed(length);
-    compress(compressed.data(), &length, plain.data(), uLong(plain.size()));
-    compressed.resize(length);
-    for (auto _ : state) {
-        Bytes out(plain.size());
-        uLongf outLength = uLongf(out.size());
-        uncompress(out.data(), &outLength, compressed.data(), uLong(compressed.size()));
-        benchmark::DoNotOptimize(out);
-    }
+    orv::bench::TimeZlibUncompress(state, StoreOfSize(size_t(state.range(0))).Serialize());
 }
 
 constexpr int64_t kSizes[] = {1 << 10, 64 << 10, 16 << 20};

@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/zlib_baseline.h"
 #include "persist/media_lookup.h"
 #include "platform/testing/temp_dir.h"
 #include "scene/model_mesh.h"
@@ -92,29 +93,9 @@ void MeshLoading(benchmark::State& state) {
     }
 }
 
-void ZlibUncompress(benchmark::State& state) {
-    const Bytes& plain = Shared().plain;
-    uLongf length = compressBound(uLong(plain.size()));
-    Bytes compressed(length);
-    compress(compressed.data(), &length, plain.data(), uLong(plain.size()));
-    compressed.resize(length);
-    for (auto _ : state) {
-        Bytes out(plain.size());
-        uLongf outLength = uLongf(out.size());
-        uncompress(out.data(), &outLength, compressed.data(), uLong(compressed.size()));
-        benchmark::DoNotOptimize(out);
-    }
-}
+void ZlibUncompress(benchmark::State& state) { bench::TimeZlibUncompress(state, Shared().plain); }
 
-void ZlibCompress(benchmark::State& state) {
-    const Bytes& plain = Shared().plain;
-    for (auto _ : state) {
-        uLongf length = compressBound(uLong(plain.size()));
-        Bytes out(length);
-        compress(out.data(), &length, plain.data(), uLong(plain.size()));
-        benchmark::DoNotOptimize(out);
-    }
-}
+void ZlibCompress(benchmark::State& state) { bench::TimeZlibCompress(state, Shared().plain); }
 
 void PrintRatios(const bench::RatioReporter& times) {
     const double load = times.Time("Load"), save = times.Time("Save");
