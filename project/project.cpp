@@ -51,12 +51,14 @@ void Project::NewProject(audio::MusicPlayer* music) {
     for (int i = 0; i < kSceneSlots; ++i)
         if (i != current_) scenes_[i].reset();
     current().Reset();
+    resources_.textures().ReleaseAll();
     sceneTrack.Clear();
     clockTarget = &clock;
     sceneCount_ = 1;
     settings.keysPerSecond = 10.0;
     clock.SetEnd(60.0);
     clock.time = 0;
+    lastTickTime_ = 0;
     settings.end = 60.0;
     settings.title = std::string(kDefaultTitle);
     settings.musicPath.clear();
