@@ -20,5 +20,6 @@ int RunDds(std::span<const std::string_view> args);
 int RunXInfo(std::span<const std::string_view> args);
 int RunRenderMesh(std::span<const std::string_view> args);
 int RunScene(std::span<const std::string_view> args);
+int RunProject(std::span<const std::string_view> args);
 
 }  // namespace orv::tool

@@ -16,6 +16,7 @@ constexpr Command kCommands[] = {
     {"dds", "describe a DDS texture: format, size, mip levels", orv::tool::RunDds},
     {"xinfo", "show the frames, meshes and animation sets of a .X model as JSON", orv::tool::RunXInfo},
     {"scene", "show a scene file as JSON, write a new one or convert an older scene", orv::tool::RunScene},
+    {"project", "show a project file as JSON or write a new one from scene files", orv::tool::RunProject},
     {"render-mesh", "draw an .X model with its textures into a PNG", orv::tool::RunRenderMesh},
 };
 

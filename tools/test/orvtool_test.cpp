@@ -255,3 +255,71 @@ TEST(OrvtoolScene, ErrorsNameTheFile) {
 }  // namespace scene
 
 }  // namespace
+
+namespace project {
+
+TEST(OrvtoolProject, WritesANewProjectAndShowsItsScenesFoundBesideIt) {
+    const orv::testing::TempDir dir;
+    const std::string a = (dir / "a.x2").string(), b = (dir / "b.x2").string();
+    ASSERT_EQ(Orvtool("scene --new " + a, dir).exitCode, 0);
+    ASSERT_EQ(Orvtool("scene --new " + b, dir).exitCode, 0);
+    const std::string p3 = (dir / "p.p3").string();
+    Outcome run = Orvtool("project --new " + p3 + " --scene " + a + " --scene " + b +
+                              " --title 'My Saver' --music song.mid", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    fs::remove(b);
+    run = Orvtool("project " + p3, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{\"title\": \"My Saver\", \"keysPerSecond\": 10, \"stepLength\": 1, \"end\": 60, \"mode\": 3, "
+              "\"musicPath\": \"song.mid\", \"outputPath\": \"\", \"author\": \"\", \"authorUrl\": \"\", "
+              "\"setupFlashPath\": \"\", \"previewFlashPath\": \"\", \"scrId\": \"\", \"sceneTrack\": [], "
+              "\"scenes\": [{\"slot\": 0, \"path\": \"" + a + "\", \"resolved\": \"" + a + "\"}, {\"slot\": 1, "
+              "\"path\": \"" + b + "\", \"resolved\": null}]}\n");
+}
+
+TEST(OrvtoolProject, ShowsTheTrackAndFindsAWindowsPathBesideTheProject) {
+    const orv::testing::TempDir dir;
+    ASSERT_EQ(Orvtool("scene --new " + (dir / "scene.x2").string(), dir).exitCode, 0);
+    Bytes path(255, 0), track;
+    const std::string stored = "C:\\Saver\\SCENE.X2";
+    std::copy(stored.begin(), stored.end(), path.begin());
+    // Two keys: 0 names slot 0, 7 names slot -1.
+    track = {2, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0xff};
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "w.p3", scene::Plain({{100, path}, {10, track}})));
+    const Outcome run = Orvtool("project " + (dir / "w.p3").string(), dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"sceneTrack\": [[0, 0], [7, -1]], \"scenes\": [{\"slot\": 0, \"path\": "
+                           "\"C:\\\\Saver\\\\SCENE.X2\", \"resolved\": \"" + (dir / "scene.x2").string() + "\"}]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"title\": \"Untitled Screen Saver\""), std::string::npos) << run.out;
+}
+
+TEST(OrvtoolProject, ErrorsNameTheFile) {
+    const orv::testing::TempDir dir;
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "bad.p3", Text("not a project")));
+    struct Case {
+        std::string args, file;
+    };
+    const Case cases[] = {
+        {"project " + (dir / "bad.p3").string(), "bad.p3"},
+        {"project " + (dir / "none.p3").string(), "none.p3"},
+        {"project --new " + (dir / "o.p3").string() + " --scene " + (dir / "gone.x2").string(), "gone.x2"},
+        {"project --new " + (dir / "no" / "such" / "o.p3").string() + " --scene " + (dir / "bad.p3").string(), "o.p3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Orvtool(c.args, dir);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Orvtool("project", dir).exitCode, 2);
+    EXPECT_EQ(Orvtool("project --new o.p3", dir).exitCode, 2);
+    const Outcome help = Orvtool("project --help", dir);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("usage: orvtool project FILE.p3"), std::string::npos);
+}
+
+}  // namespace project
