@@ -249,5 +249,61 @@ TEST_F(ProjectTest, SaveAllNamesTheScenesWhoseDialogWasCancelled) {
     EXPECT_TRUE(platform::FileExists(p3));
 }
 
+// Files written from the record tables by a separate writer (fuzz/make_project_seeds.py); their
+// README.txt lists what a reader must find.
+const fs::path kFixtures = fs::path(ORV_TEST_DATA_DIR) / ".." / "scene" / "test" / "fixtures" / "project";
+
+TEST_F(ProjectTest, AFileFromAnotherWriterLoadsWithItsScenesTrackAndSettings) {
+    for (const auto& entry : fs::directory_iterator(kFixtures))
+        fs::copy_file(entry.path(), dir_.path() / entry.path().filename());
+    ASSERT_TRUE(project_.LoadProject((dir_ / "independent.p3").string()).ok());
+    EXPECT_EQ(project_.settings.title, "Deep Blue Demo");
+    EXPECT_EQ(project_.settings.author, "Mira Ostrand");
+    EXPECT_EQ(project_.settings.authorUrl, "http://www.example.org/mira/");
+    EXPECT_EQ(project_.settings.musicPath, "C:\\Shows\\Demo\\music\\Theme Tune.mp3");
+    EXPECT_EQ(project_.settings.outputPath, "C:\\Shows\\Demo\\Deep Blue.scr");
+    EXPECT_EQ(project_.settings.keysPerSecond, 4.0);
+    EXPECT_EQ(project_.clock.end, 30.0);
+    EXPECT_EQ(project_.clock.mode, 2);
+    EXPECT_EQ(project_.sceneTrack.size(), 7);
+
+    // Windows paths found beside the project, the second only by ignoring case.
+    ASSERT_NE(project_.scene(0), nullptr);
+    ASSERT_NE(project_.scene(2), nullptr);
+    EXPECT_EQ(project_.scene(1), nullptr);
+    EXPECT_EQ(project_.scene(0)->keysPerSecond(), 12.0);
+    EXPECT_EQ(project_.scene(2)->keysPerSecond(), 8.0);
+    EXPECT_EQ(project_.currentSlot(), 2);  // the last scene loaded
+
+    // The track's shares of the project time, as the file's README works them out.
+    project_.SetProjectTime(12.0);
+    EXPECT_NEAR(project_.scene(2)->clock().time, 1.0, 1e-9);
+    EXPECT_NEAR(project_.scene(0)->clock().time, 11.0, 1e-9);
+    EXPECT_EQ(project_.currentSlot(), 0);
+    project_.SetProjectTime(10.5);
+    EXPECT_NEAR(project_.scene(2)->clock().time, 0.5, 1e-9);
+    EXPECT_NEAR(project_.scene(0)->clock().time, 10.0, 1e-9);
+    EXPECT_EQ(project_.currentSlot(), 2);
+
+    // What it saves loads and saves to the same bytes.
+    const std::string resaved = (dir_ / "resaved.p3").string();
+    ASSERT_TRUE(project_.SaveProject(resaved).ok());
+    const auto first = platform::ReadWholeFile(resaved);
+    Project again(resources_, prompter_);
+    ASSERT_TRUE(again.LoadProject(resaved).ok());
+    ASSERT_TRUE(again.SaveProject(resaved).ok());
+    EXPECT_EQ(*platform::ReadWholeFile(resaved), *first);
+}
+
+TEST_F(ProjectTest, AnOlderFileFromAnotherWriterLoadsItsHeader) {
+    fs::copy_file(kFixtures / "older.p3", dir_ / "older.p3");
+    ASSERT_TRUE(project_.LoadProject((dir_ / "older.p3").string()).ok());
+    EXPECT_EQ(project_.settings.title, "Older Saver");
+    EXPECT_EQ(project_.settings.keysPerSecond, 25.0);
+    EXPECT_EQ(project_.settings.musicPath, "tune.mid");
+    EXPECT_EQ(project_.settings.author, "A. N. Older");
+    EXPECT_NE(project_.scene(0), nullptr);  // no scenes named: one reset scene
+}
+
 }  // namespace
 }  // namespace orv::project
