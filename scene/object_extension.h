@@ -16,7 +16,7 @@ class Frame;
 class ObjectDrawer;
 
 // A special object kind attached to the root frame of its object: it animates and draws itself
-// through these ten operations. Each has a default that does nothing, so a kind implements only
+// through the operations below. Each has a default that does nothing, so a kind implements only
 // what its row of the kind table names.
 class ObjectExtension {
 public:
@@ -24,34 +24,34 @@ public:
 
     virtual ObjectKind kind() const = 0;
 
-    // 0. The kind's key-framed values with their timeline names; returns how many.
+    // The kind's key-framed values with their timeline names; returns how many.
     virtual int32_t ListTracks(std::vector<std::string>& names, std::vector<anim::AnimatedValue*>& values) {
         (void)names, (void)values;
         return 0;
     }
-    // 1. The kind's settings record for its panel to show (the panel knows its type); null when
+    // The kind's settings record for its panel to show (the panel knows its type); null when
     // the kind has none. Changes go through LoadSettings, so they can be undone.
     virtual const void* Settings() const { return nullptr; }
-    // 2. The owning root frame; null before Attach.
+    // The owning root frame; null before Attach.
     virtual Frame* Owner() const { return nullptr; }
-    // 3. Stores the owner and writes the kind's display name into its frame name.
+    // Stores the owner and writes the kind's display name into its frame name.
     virtual void Attach(Frame& owner) { (void)owner; }
-    // 4. Animates and draws the kind for this frame: `row` is the shader-effect row being drawn.
+    // Animates and draws the kind for this frame: `row` is the shader-effect row being drawn.
     // `drawer` is the pass under way, for kinds that draw the scene again.
     virtual void Update(ObjectDrawer& drawer, const DrawTime& time, int32_t row, int32_t visible, int32_t flag) {
         (void)drawer, (void)time, (void)row, (void)visible, (void)flag;
     }
-    // 5. A copy of the settings record; empty when the kind stores none.
+    // A copy of the settings record; empty when the kind stores none.
     virtual std::vector<uint8_t> SaveSettings() const { return {}; }
-    // 6. Restores a settings record (from a file or a panel's "Apply"); a record of the wrong size
+    // Restores a settings record (from a file or a panel's "Apply"); a record of the wrong size
     // is refused and changes nothing. Returns whether it was taken.
     virtual bool LoadSettings(std::span<const uint8_t> record) {
         (void)record;
         return false;
     }
-    // 7. Releases everything the kind owns.
+    // Releases everything the kind owns.
     virtual void Destroy() {}
-    // 8, 9. Device resources around a device reset.
+    // Device resources around a device reset.
     virtual void RestoreDeviceObjects() {}
     virtual void InvalidateDeviceObjects() {}
 };

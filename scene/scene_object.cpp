@@ -159,7 +159,7 @@ const Matrix& SceneObject::ComputeLocalMatrix(float t, const anim::FrameTime& fr
     const bool integrated = integratedAt_ == frame.animationTime;
     const bool moves = moving_ || worldSpinning_ || objectSpinning_;
 
-    // 1. Nothing changed: the stored matrix.
+    // Nothing changed: the stored matrix.
     if (t == lastTime_ && (!moves || integrated) && dirty_ == 0 && facingMode_ == uint8_t(FacingMode::Own)) {
         return local_;
     }
@@ -174,7 +174,7 @@ const Matrix& SceneObject::ComputeLocalMatrix(float t, const anim::FrameTime& fr
         return TransformCoord(v, rotation);
     };
 
-    // 3. The tracks, when the time moved.
+    // The tracks, when the time moved.
     if (t != lastTime_) {
         const double kt = double(float(t * scene.keysPerSecond));
         if (scaleTrack_.Evaluate(kt)) scale_ = Payload(scaleTrack_);
@@ -184,39 +184,39 @@ const Matrix& SceneObject::ComputeLocalMatrix(float t, const anim::FrameTime& fr
             if (upTrack_.Evaluate(kt)) up_ = Payload(upTrack_);
         }
     }
-    // 4, 5. The orthonormal basis of the direction and up.
+    // The orthonormal basis of the direction and up.
     lastTime_ = t;
     local_ = Basis();
-    // 6. Pivot: Translation(pivot) * local, where local has no translation yet.
+    // Pivot: Translation(pivot) * local, where local has no translation yet.
     if (AnyNonZero(pivot_)) local_.SetTranslation(TransformNormal(pivot_, local_));
-    // 7. Object spin, about the object's own axes.
+    // Object spin, about the object's own axes.
     if (objectSpinning_) {
         const Vec3 a = delta * objectSpin_;
         local_ = RotationYawPitchRoll(a.y, a.x, a.z) * local_;
     }
-    // 8. World spin, about the world's or the reference's axes.
+    // World spin, about the world's or the reference's axes.
     if (worldSpinning_) {
         const Vec3 a = delta * referenced(worldSpin_, worldSpinAxes_);
         local_ = local_ * RotationYawPitchRoll(a.y, a.x, a.z);
     }
-    // 9. The spins accumulate into the stored orientation.
+    // The spins accumulate into the stored orientation.
     const Vec3 saved = local_.Translation();
     local_.SetTranslation(position_);
     direction_ = Normalize(local_.Row(2));
     up_ = Normalize(local_.Row(1));
-    // 10. Facing the camera: its orientation replaces the object's.
+    // Facing the camera: its orientation replaces the object's.
     if (facingMode_ == uint8_t(FacingMode::Camera) && scene.activeCamera) {
         local_ = *scene.activeCamera;
         local_.SetTranslation(position_);
     }
-    // 11. Scale.
+    // Scale.
     local_ = Scaled(scale_, local_);
-    // 12. Movement.
+    // Movement.
     if (moving_) {
         const Vec3 v = parentMode_ == uint8_t(ParentMode::Parent) ? referenced(velocity_, moveAxes_) : velocity_;
         local_ = Translated(local_, delta * v);
     }
-    // 13. Position, moved, then the pivot's share of the translation.
+    // Position, moved, then the pivot's share of the translation.
     position_ = local_.Translation();
     local_.SetTranslation(saved);
     local_ = Translated(local_, position_);

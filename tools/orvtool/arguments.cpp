@@ -11,6 +11,11 @@ int UsageError(std::string_view command, std::string_view message, const char* u
     return 2;
 }
 
+int Failure(std::string_view message) {
+    std::fprintf(stderr, "orvtool: %.*s\n", int(message.size()), message.data());
+    return 1;
+}
+
 std::optional<std::string> TakeFile(std::string_view arg, std::string& file) {
     if (arg.starts_with("-")) return "unknown option '" + std::string(arg) + "'";
     if (!file.empty()) return "more than one file given";

@@ -12,6 +12,10 @@ namespace orv::tool {
 // usage error (2).
 int UsageError(std::string_view command, std::string_view message, const char* usage);
 
+// Prints "orvtool: MESSAGE" (a message that names the file) on stderr; gives the exit code of a
+// command that failed (1).
+int Failure(std::string_view message);
+
 // Takes `arg`, which no option of the command matched, as its one FILE. Gives the usage problem
 // when it looks like an option ("unknown option '-x'") or a file was already given; nullopt
 // when it was taken.

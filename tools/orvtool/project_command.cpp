@@ -91,11 +91,6 @@ std::string ProjectJson(const project::ProjectFile& file) {
     return out;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "orvtool: %s\n", message.c_str());
-    return 1;
-}
-
 }  // namespace
 
 int RunProject(std::span<const std::string_view> args) {
@@ -132,16 +127,16 @@ int RunProject(std::span<const std::string_view> args) {
         if (hasTitle) project.settings.title = title;
         project.settings.musicPath = music;
         for (size_t i = 0; i < scenes.size(); ++i) {
-            if (!platform::FileExists(scenes[i])) return Fail(scenes[i] + ": file not found");
+            if (!platform::FileExists(scenes[i])) return Failure(scenes[i] + ": file not found");
             project.scenePaths[i] = std::filesystem::absolute(scenes[i]).lexically_normal().string();
             if (project.scenePaths[i].size() >= project::kPathBlockSize)
-                return Fail(scenes[i] + ": path longer than 254 characters");
+                return Failure(scenes[i] + ": path longer than 254 characters");
         }
         const Status written = platform::WriteWholeFile(newOut, project::WriteProjectStore(project));
-        return written.ok() ? 0 : Fail(written.error().message);
+        return written.ok() ? 0 : Failure(written.error().message);
     }
     project::ProjectFile project;
-    if (const Status read = project::ReadProjectFile(project, file); !read.ok()) return Fail(read.error().message);
+    if (const Status read = project::ReadProjectFile(project, file); !read.ok()) return Failure(read.error().message);
     persist::Media().projectPath = file;
     const std::string json = ProjectJson(project);
     std::fwrite(json.data(), 1, json.size(), stdout);

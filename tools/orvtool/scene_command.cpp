@@ -175,11 +175,6 @@ std::string SceneJson(const scene::Scene& s, std::span<const uint8_t> packed) {
     return out;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "orvtool: %s\n", message.c_str());
-    return 1;
-}
-
 }  // namespace
 
 int RunScene(std::span<const std::string_view> args) {
@@ -211,16 +206,16 @@ int RunScene(std::span<const std::string_view> args) {
 
     if (!newOut.empty()) {
         const Status saved = scene::SaveScene(s, newOut);
-        return saved.ok() ? 0 : Fail(saved.error().message);
+        return saved.ok() ? 0 : Failure(saved.error().message);
     }
     if (!importFrom.empty()) {
-        if (!platform::FileExists(importFrom)) return Fail(importFrom + ": file not found");
+        if (!platform::FileExists(importFrom)) return Failure(importFrom + ": file not found");
         persist::Media().sceneFolder = std::string(persist::FolderPart(importFrom));
-        if (scene::ImportOldScene(s, importFrom) != 1) return Fail(importFrom + ": not an older scene file");
+        if (scene::ImportOldScene(s, importFrom) != 1) return Failure(importFrom + ": not an older scene file");
         const Status saved = scene::SaveScene(s, out);
-        return saved.ok() ? 0 : Fail(saved.error().message);
+        return saved.ok() ? 0 : Failure(saved.error().message);
     }
-    if (const Status loaded = scene::LoadScene(s, file); !loaded.ok()) return Fail(loaded.error().message);
+    if (const Status loaded = scene::LoadScene(s, file); !loaded.ok()) return Failure(loaded.error().message);
     const auto packed = platform::ReadWholeFile(file);
     const std::string json = SceneJson(s, packed.ok() ? std::span<const uint8_t>(*packed) : std::span<const uint8_t>());
     std::fwrite(json.data(), 1, json.size(), stdout);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,22 @@ Outcome Orvtool(const std::string& args, const fs::path& dir) {
 }
 
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// A command line that must fail, and the file its one line of error must name.
+struct FailureCase {
+    std::string args, file;
+};
+
+// Each case exits 1 with one line on stderr naming its file.
+void ExpectFailuresNameTheFile(std::span<const FailureCase> cases, const fs::path& dir) {
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Orvtool(c.args, dir);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+    }
+}
 
 class OrvtoolBlocks : public ::testing::Test {
 protected:
@@ -229,22 +246,13 @@ TEST(OrvtoolScene, ErrorsNameTheFile) {
     const orv::testing::TempDir dir;
     ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "bad.x2", Text("not a scene")));
     ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "bad.vsn", Bytes{0x44, 0x40, 0x5F, 0}));
-    struct Case {
-        std::string args, file;
-    };
-    const Case cases[] = {
+    const FailureCase cases[] = {
         {"scene " + (dir / "bad.x2").string(), "bad.x2"},
         {"scene " + (dir / "none.x2").string(), "none.x2"},
         {"scene --import " + (dir / "bad.vsn").string() + " --out " + (dir / "o.x2").string(), "bad.vsn"},
         {"scene --new " + (dir / "no" / "such" / "o.x2").string(), "o.x2"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const Outcome run = Orvtool(c.args, dir);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
-    }
+    ExpectFailuresNameTheFile(cases, dir);
     EXPECT_EQ(Orvtool("scene", dir).exitCode, 2);
     EXPECT_EQ(Orvtool("scene --import x.vsn", dir).exitCode, 2);
     const Outcome help = Orvtool("scene --help", dir);
@@ -299,22 +307,13 @@ TEST(OrvtoolProject, ShowsTheTrackAndFindsAWindowsPathBesideTheProject) {
 TEST(OrvtoolProject, ErrorsNameTheFile) {
     const orv::testing::TempDir dir;
     ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "bad.p3", Text("not a project")));
-    struct Case {
-        std::string args, file;
-    };
-    const Case cases[] = {
+    const FailureCase cases[] = {
         {"project " + (dir / "bad.p3").string(), "bad.p3"},
         {"project " + (dir / "none.p3").string(), "none.p3"},
         {"project --new " + (dir / "o.p3").string() + " --scene " + (dir / "gone.x2").string(), "gone.x2"},
         {"project --new " + (dir / "no" / "such" / "o.p3").string() + " --scene " + (dir / "bad.p3").string(), "o.p3"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const Outcome run = Orvtool(c.args, dir);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
-    }
+    ExpectFailuresNameTheFile(cases, dir);
     EXPECT_EQ(Orvtool("project", dir).exitCode, 2);
     EXPECT_EQ(Orvtool("project --new o.p3", dir).exitCode, 2);
     const Outcome help = Orvtool("project --help", dir);
