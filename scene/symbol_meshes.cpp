@@ -33,13 +33,7 @@ private:
 
 }  // namespace
 
-Result<std::unique_ptr<SymbolMesh>> LoadSymbolMesh(gfx::Device& device, const std::filesystem::path& path) {
-    const std::string name = path.string();
-    auto bytes = platform::ReadWholeFile(path);
-    if (!bytes.ok()) return bytes.error();
-    auto loaded = xfile::LoadMesh(*bytes, name);
-    if (!loaded.ok()) return loaded.error();
-    const mesh::Mesh& m = loaded->mesh;
+Result<std::unique_ptr<SymbolMesh>> CreateDeviceMesh(gfx::Device& device, const mesh::Mesh& m, const std::string& name) {
     if (m.VertexCount() == 0 || m.FaceCount() == 0) return Error{"\"" + name + "\" holds no triangles."};
     const auto vertexBytes = m.VertexBytes();
     const auto indexBytes = std::as_bytes(m.Indices());
@@ -57,6 +51,15 @@ Result<std::unique_ptr<SymbolMesh>> LoadSymbolMesh(gfx::Device& device, const st
     (*ib)->Unlock();
     return std::unique_ptr<SymbolMesh>(
         new BufferMesh(*vb, *ib, m.Format(), m.Stride(), m.VertexCount(), m.FaceCount()));
+}
+
+Result<std::unique_ptr<SymbolMesh>> LoadSymbolMesh(gfx::Device& device, const std::filesystem::path& path) {
+    const std::string name = path.string();
+    auto bytes = platform::ReadWholeFile(path);
+    if (!bytes.ok()) return bytes.error();
+    auto loaded = xfile::LoadMesh(*bytes, name);
+    if (!loaded.ok()) return loaded.error();
+    return CreateDeviceMesh(device, loaded->mesh, name);
 }
 
 Status SymbolMeshes::Load(gfx::Device& device, const std::filesystem::path& folder, const SymbolMeshLoader& loader) {

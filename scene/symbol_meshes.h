@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gfx/device.h"
+#include "platform/mesh/mesh.h"
 #include "platform/result.h"
 
 namespace orv::scene {
@@ -21,6 +22,10 @@ public:
 // Loads one symbol model into device resources; an error names the file and the problem.
 using SymbolMeshLoader =
     std::function<Result<std::unique_ptr<SymbolMesh>>(gfx::Device& device, const std::filesystem::path& path)>;
+
+// `m` copied into vertex and index buffers of `device`, drawn as a triangle list; an error,
+// prefixed with `name`, for a mesh without triangles or buffers the device cannot make.
+Result<std::unique_ptr<SymbolMesh>> CreateDeviceMesh(gfx::Device& device, const mesh::Mesh& m, const std::string& name);
 
 // The default loader: the model's meshes merged into one, in vertex and index buffers of
 // `device`, drawn without the model's own materials.
