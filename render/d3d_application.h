@@ -139,6 +139,8 @@ public:
 protected:
     // Where details go that need no dialog (an overlay that could not be made): stderr.
     platform::Prompter& Log() { return log_; }
+    // Where messages for the user go: the prompter set, else the log.
+    platform::Prompter& Messages() { return *prompter_; }
     // Overridable steps; each default does nothing and succeeds.
     virtual HResult PrepareWindowForSwitch();
     virtual bool CheckDeviceSuitable(const DeviceTypeCaps& caps, uint32_t behavior, Format format);

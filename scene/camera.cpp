@@ -27,31 +27,6 @@ bool ValidPlanes(float nearPlane, float farPlane) {
 }
 bool ValidOutputSize(int32_t size) { return size >= 32 && size <= 1024 && (size & (size - 1)) == 0; }
 
-// Saves and restores the device state that rendering an output changes.
-class SavedTarget {
-public:
-    explicit SavedTarget(gfx::Device& device)
-        : device_(device), world_(device.GetTransform(gfx::TransformType::World)),
-          view_(device.GetTransform(gfx::TransformType::View)),
-          projection_(device.GetTransform(gfx::TransformType::Projection)), viewport_(device.GetViewport()),
-          color_(device.GetRenderTarget()), depth_(device.GetDepthStencilSurface()) {}
-    ~SavedTarget() {
-        (void)device_.SetRenderTarget(color_, depth_);
-        device_.SetViewport(viewport_);
-        device_.SetTransform(gfx::TransformType::World, world_);
-        device_.SetTransform(gfx::TransformType::View, view_);
-        device_.SetTransform(gfx::TransformType::Projection, projection_);
-    }
-    SavedTarget(const SavedTarget&) = delete;
-    SavedTarget& operator=(const SavedTarget&) = delete;
-
-private:
-    gfx::Device& device_;
-    gfx::Matrix world_, view_, projection_;
-    gfx::Viewport viewport_;
-    std::shared_ptr<gfx::Surface> color_, depth_;
-};
-
 }  // namespace
 
 Camera::Camera(int32_t slot) : slotIndex_(slot) {
@@ -144,7 +119,7 @@ void Camera::DrawOutput(gfx::Device& device, OutputScene& scene) {
     const size_t at = size_t(currentOutput_);
     auto surface = outputTextures_[at]->GetSurfaceLevel(0);
     if (!surface) return;
-    SavedTarget saved(device);
+    const gfx::SavedTarget saved(device);
     if (!device.SetRenderTarget(surface, outputDepth_[at]).ok()) return;
     device.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer | gfx::ClearFlags::Stencil,
                  scene.BackgroundColor(), 1.0f, 0);

@@ -81,6 +81,8 @@ void Scene::Swap(Scene& other) {
     swap(selectionKind_, other.selectionKind_);
     swap(pickedFrame_, other.pickedFrame_);
     swap(motionBlur_, other.motionBlur_);
+    swap(lastDrawnTime_, other.lastDrawnTime_);
+    swap(lastAnimatedTime_, other.lastAnimatedTime_);
     swap(deviceObjectsReady_, other.deviceObjectsReady_);
 }
 
@@ -116,6 +118,7 @@ void Scene::Reset() {
     renderToTexture_ = 0;
     renderSize_ = kDefaultRenderSize;
     renderInterval_ = 1;
+    lastDrawnTime_ = lastAnimatedTime_ = -1;
     PublishContext();
 }
 
@@ -325,6 +328,16 @@ std::array<Scene::AnimatedParameter, 5> Scene::ListAnimatedParameters() {
 }
 
 void Scene::EvaluateFrame(double t) {
+    EvaluateParameters(t);
+    FollowCameraTrack(t);
+    PublishContext();
+}
+
+void Scene::FollowCameraTrack(double t) {
+    activeCamera_ = cameraTrack_.ActiveCameraAt(t, keysPerSecond_, activeCamera_, Cameras());
+}
+
+void Scene::EvaluateParameters(double t) {
     const double kt = double(float(t * keysPerSecond_));
     if (sceneColorTrack_.Evaluate(kt)) sceneColor_ = ColorOf(sceneColorTrack_.value());
     if (ambientTrack_.Evaluate(kt)) ambientLight_ = ColorOf(ambientTrack_.value());
@@ -336,8 +349,6 @@ void Scene::EvaluateFrame(double t) {
         if (fogBegin_ < 0) fogBegin_ = 0;
         if (fogEnd_ < fogBegin_) fogEnd_ = fogBegin_;
     }
-    activeCamera_ = cameraTrack_.ActiveCameraAt(t, keysPerSecond_, activeCamera_, Cameras());
-    PublishContext();
 }
 
 void Scene::PublishContext() {
@@ -369,6 +380,12 @@ void Scene::ReleaseDeviceObjects() {
         if (camera) camera->ReleaseOutput();
     ReleaseTarget();
     deviceObjectsReady_ = false;
+}
+
+void Scene::ReleaseRenderTargets() {
+    for (auto& camera : cameras_)
+        if (camera) camera->ReleaseOutput();
+    ReleaseTarget();
 }
 
 Status Scene::RebuildRenderTarget() {

@@ -149,6 +149,18 @@ public:
     // ordered), follows the camera track (never to an empty slot) and publishes the time, rate
     // and active camera into the context.
     void EvaluateFrame(double t);
+    // The colour and fog parts of EvaluateFrame: keyed parameters replace their colours, fog
+    // begin and end only while fog is applied, and the fog range is kept ordered.
+    void EvaluateParameters(double t);
+    // The camera track's part: the camera keyed at t's key becomes active (camera 0 without a
+    // key); a key naming an empty slot, or no camera 0, keeps the active one.
+    void FollowCameraTrack(double t);
+    // The scene time of the last drawing (-1 before the first), and the animation time whose
+    // object animation the last drawing evaluated; the renderer skips work already done.
+    double lastDrawnTime() const { return lastDrawnTime_; }
+    double lastAnimatedTime() const { return lastAnimatedTime_; }
+    void SetLastDrawnTime(double t) { lastDrawnTime_ = t; }
+    void SetLastAnimatedTime(double t) { lastAnimatedTime_ = t; }
     // Publishes the key rate, time and the active camera's matrix into the context.
     void PublishContext();
 
@@ -157,6 +169,8 @@ public:
     void CreateDeviceObjects();
     // Releases every object's device objects, the cameras' outputs and the scene's target.
     void ReleaseDeviceObjects();
+    // Releases the scene's target and its cameras' outputs; they are made again when next drawn.
+    void ReleaseRenderTargets();
     // Releases the target and, with render to texture on and a device, makes it again at
     // renderSize. Drawing into it belongs to the renderer.
     Status RebuildRenderTarget();
@@ -200,6 +214,7 @@ public:
     int32_t renderSize() const { return renderSize_; }
     bool deviceObjectsReady() const { return deviceObjectsReady_; }
     const std::shared_ptr<gfx::Texture>& targetTexture() const { return targetTexture_; }
+    const std::shared_ptr<gfx::Surface>& targetDepth() const { return targetDepth_; }
     anim::AnimatedValue& fogBeginTrack() { return fogBeginTrack_; }
     anim::AnimatedValue& fogEndTrack() { return fogEndTrack_; }
     anim::AnimatedValue& sceneColorTrack() { return sceneColorTrack_; }
@@ -255,6 +270,8 @@ private:
     int32_t selectionKind_ = 0;
     Frame* pickedFrame_ = nullptr;
     int32_t motionBlur_ = 0;
+    double lastDrawnTime_ = -1;
+    double lastAnimatedTime_ = -1;
     bool deviceObjectsReady_ = false;
     bool camerasConnected_ = false;  // the texture list forwards to this object (not swapped)
     std::function<void(Scene&, Camera&)> cameraDrawer_;

@@ -273,6 +273,32 @@ protected:
     bool inScene_ = false;
 };
 
+// Saves the render target, depth surface, viewport and the world, view and projection
+// transforms, and puts them back when it goes (drawing into a texture in the middle of a frame).
+class SavedTarget {
+public:
+    explicit SavedTarget(Device& device)
+        : device_(device), world_(device.GetTransform(TransformType::World)),
+          view_(device.GetTransform(TransformType::View)),
+          projection_(device.GetTransform(TransformType::Projection)), viewport_(device.GetViewport()),
+          color_(device.GetRenderTarget()), depth_(device.GetDepthStencilSurface()) {}
+    ~SavedTarget() {
+        (void)device_.SetRenderTarget(color_, depth_);
+        device_.SetViewport(viewport_);
+        device_.SetTransform(TransformType::World, world_);
+        device_.SetTransform(TransformType::View, view_);
+        device_.SetTransform(TransformType::Projection, projection_);
+    }
+    SavedTarget(const SavedTarget&) = delete;
+    SavedTarget& operator=(const SavedTarget&) = delete;
+
+private:
+    Device& device_;
+    Matrix world_, view_, projection_;
+    Viewport viewport_;
+    std::shared_ptr<Surface> color_, depth_;
+};
+
 // Vertex count of `count` primitives of `type`; 0 for an unknown type.
 uint32_t VertexCount(PrimitiveType type, uint32_t count);
 
