@@ -63,7 +63,6 @@ void SetQuality(AVCodecContext& codec, const std::string& encoder) {
     } else if (encoder == "libvpx-vp9") {
         av_opt_set(codec.priv_data, "deadline", "realtime", 0);
         av_opt_set(codec.priv_data, "cpu-used", "8", 0);
-        av_opt_set(codec.priv_data, "row-mt", "1", 0);
         av_opt_set(codec.priv_data, "crf", "32", 0);
         codec.bit_rate = 0;  // constant quality
     } else if (encoder == "libvpx") {
@@ -162,7 +161,9 @@ struct VideoEncoder::State {
         ::close(fd);
         if (!modeSet) return Fail(std::string("cannot set permissions: ") + std::strerror(err));
 
-        int rc = avformat_alloc_output_context2(&format, nullptr, container.muxer, temp.c_str());
+        // Named through the file protocol, so a ':' in the path is never read as another protocol.
+        const std::string url = "file:" + temp;
+        int rc = avformat_alloc_output_context2(&format, nullptr, container.muxer, url.c_str());
         if (rc < 0 || !format) return Fail("cannot set up the container", rc < 0 ? rc : AVERROR(ENOMEM));
         codec = avcodec_alloc_context3(found);
         stream = avformat_new_stream(format, nullptr);
@@ -198,7 +199,7 @@ struct VideoEncoder::State {
                              int(encodedHeight), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!sws) return Fail("cannot set up the colour conversion");
 
-        rc = avio_open(&format->pb, temp.c_str(), AVIO_FLAG_WRITE);
+        rc = avio_open(&format->pb, url.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0) return Fail("cannot open for writing", rc);
         AVDictionary* options = nullptr;
         // The index goes to the front, so a player can start before the whole file is read.
