@@ -4,26 +4,14 @@
 #include <vector>
 
 #include "platform/file_io.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "platform/image/png_writer.h"
 
 namespace orv::scene::test {
 
 void WriteSolidBmp(const std::filesystem::path& path, uint32_t argb) {
-    std::vector<uint8_t> rgb;
-    for (int i = 0; i < 16; ++i) rgb.insert(rgb.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb)});
-    std::vector<uint8_t> out;
-    stbi_write_bmp_to_func(
-        [](void* context, void* data, int size) {
-            auto* o = static_cast<std::vector<uint8_t>*>(context);
-            o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &out, 4, 4, 3, rgb.data());
+    gfx::Image solid{4, 4, {}};
+    for (int i = 0; i < 16; ++i) solid.rgba.insert(solid.rgba.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), 255});
+    const std::vector<uint8_t> out = image::EncodeImage(solid, image::EncodedFormat::Bmp);
     (void)platform::WriteWholeFile(path, out);
 }
 

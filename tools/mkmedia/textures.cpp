@@ -8,11 +8,8 @@
 
 #include "platform/gfx/types.h"
 #include "platform/image/dds_writer.h"
+#include "platform/image/png_writer.h"
 #include "tools/mkmedia/media_file.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 namespace orv::mkmedia {
 namespace {
@@ -47,24 +44,14 @@ Image Flame(uint32_t size, uint32_t frame) {
     return image;
 }
 
-void Collect(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
 // Encodes the image in the format its extension names (bmp, tga, png, jpg).
 std::vector<uint8_t> Encode(const Image& image, const std::string& extension) {
-    std::vector<uint8_t> out;
-    const int w = int(image.width), h = int(image.height);
-    // BMP, JPG and TGA without alpha: three channels.
-    std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < image.rgba.size(); i += 4) rgb.insert(rgb.end(), {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]});
-    if (extension == "bmp") stbi_write_bmp_to_func(Collect, &out, w, h, 3, rgb.data());
-    if (extension == "tga") stbi_write_tga_to_func(Collect, &out, w, h, 3, rgb.data());
-    if (extension == "jpg") stbi_write_jpg_to_func(Collect, &out, w, h, 3, rgb.data(), 90);
-    if (extension == "png") stbi_write_png_to_func(Collect, &out, w, h, 4, image.rgba.data(), w * 4);
-    return out;
+    using orv::image::EncodedFormat;
+    const EncodedFormat format = extension == "bmp"   ? EncodedFormat::Bmp
+                                 : extension == "tga" ? EncodedFormat::Tga
+                                 : extension == "jpg" ? EncodedFormat::Jpeg
+                                                      : EncodedFormat::Png;
+    return orv::image::EncodeImage(image, format);
 }
 
 }  // namespace

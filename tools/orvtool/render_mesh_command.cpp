@@ -7,9 +7,9 @@
 #include <string>
 
 #include "persist/media_lookup.h"
-#include "platform/file_io.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/image/png_writer.h"
 #include "platform/prompter.h"
 #include "render/device_painter.h"
 #include "scene/device_resources.h"
@@ -17,13 +17,6 @@
 #include "scene/object_drawer.h"
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace orv::tool {
 namespace {
@@ -129,16 +122,7 @@ Status Render(const Options& options, int* meshes) {
     }
     if (!status.ok()) return status;
 
-    const gfx::Image image = d.ReadBackBuffer();
-    std::vector<uint8_t> png;
-    stbi_write_png_to_func(
-        [](void* out, void* data, int size) {
-            auto* bytes = static_cast<std::vector<uint8_t>*>(out);
-            bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &png, int(image.width), int(image.height), 4, image.rgba.data(), int(image.width) * 4);
-    if (png.empty()) return Error{options.out + ": cannot encode the image"};
-    return platform::WriteWholeFile(options.out, png);
+    return image::WritePng(options.out, d.ReadBackBuffer());
 }
 
 }  // namespace
