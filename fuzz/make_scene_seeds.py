@@ -248,8 +248,8 @@ def independent_blocks():
     ]
 
 
-def cube_x(texture):
-    """Text .X: one frame holding a 2-unit cube, 4 vertices per face, one textured material."""
+def cube_x(texture, half=1, frame="Box", **material):
+    """Text .X: one frame holding a cube from -half to half, 4 vertices per face, one textured material."""
     faces = [  # (normal, four corners clockwise seen from outside: front faces)
         ((0, 0, -1), [(-1, -1, -1), (-1, 1, -1), (1, 1, -1), (1, -1, -1)]),
         ((0, 0, 1), [(1, -1, 1), (1, 1, 1), (-1, 1, 1), (-1, -1, 1)]),
@@ -258,7 +258,8 @@ def cube_x(texture):
         ((0, 1, 0), [(-1, 1, -1), (-1, 1, 1), (1, 1, 1), (1, 1, -1)]),
         ((0, -1, 0), [(-1, -1, 1), (-1, -1, -1), (1, -1, -1), (1, -1, 1)]),
     ]
-    return model_x("Box", [c for _, cs in faces for c in cs], [n for n, _ in faces], texture)
+    corners = [tuple(half * v for v in c) for _, cs in faces for c in cs]
+    return model_x(frame, corners, [n for n, _ in faces], texture, **material)
 
 
 def quad_x(texture):
@@ -266,8 +267,9 @@ def quad_x(texture):
     return model_x("Ball", [(-1, -1, 0), (-1, 1, 0), (1, 1, 0), (1, -1, 0)], [(0, 0, -1)], texture)
 
 
-def model_x(frame, vertices, normals, texture):
-    """One frame with an identity transform and a mesh of quads, 4 vertices and one normal each."""
+def model_x(frame, vertices, normals, texture, material="Wood", emissive=(0, 0, 0)):
+    """One frame with an identity transform and a mesh of quads, 4 vertices and one normal each; one
+    material of white diffuse, no specular and the given emissive colour names the texture."""
     quads = len(vertices) // 4
     fmt = lambda v: "%g;%g;%g;" % v
     lines = ["xof 0302txt 0032", "", "Frame %s {" % frame,
@@ -287,18 +289,23 @@ def model_x(frame, vertices, normals, texture):
               for i in range(len(vertices))]
     lines += ["    }", "    MeshMaterialList {", "      1;", "      %d;" % quads,
               "      %s;" % ",".join("0" for _ in range(quads)),
-              "      Material Wood {", "        1.0;1.0;1.0;1.0;;", "        10.0;", "        0.0;0.0;0.0;;",
-              "        0.0;0.0;0.0;;", "        TextureFilename {", '          "%s";' % texture, "        }",
+              "      Material %s {" % material, "        1.0;1.0;1.0;1.0;;", "        10.0;", "        0.0;0.0;0.0;;",
+              "        %.1f;%.1f;%.1f;;" % emissive, "        TextureFilename {", '          "%s";' % texture, "        }",
               "      }", "    }", "  }", "}", ""]
     return "\n".join(lines).encode()
 
 
-def bmp24(width, height):
-    """Uncompressed 24-bit BMP, bottom-up rows padded to 4 bytes: a brown and tan checker."""
+def checker(x, y):
+    """A brown and tan checker of 2 x 2 squares, as stored (B, G, R)."""
+    return (40, 80, 140) if (x // 2 + y // 2) % 2 else (120, 180, 220)
+
+
+def bmp24(width, height, pixel=checker):
+    """Uncompressed 24-bit BMP, bottom-up rows padded to 4 bytes; pixel(x, y) gives the stored (B, G, R)."""
     row_size = (width * 3 + 3) & ~3
     pixels = b""
     for y in range(height):
-        row = b"".join(bytes((40, 80, 140) if (x // 2 + y // 2) % 2 else (120, 180, 220)) for x in range(width))
+        row = b"".join(bytes(pixel(x, y)) for x in range(width))
         pixels += row.ljust(row_size, b"\0")
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
     head = b"BM" + struct.pack("<IHHI", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
