@@ -3,14 +3,19 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "app/frame_loop.h"
 #include "app/options.h"
 #include "app/qt_host.h"
+#include "persist/media_lookup.h"
+#include "project/project.h"
+#include "project/start_up.h"
+#include "render/editor_app.h"
 #include "render/pausing_prompter.h"
-#include "render/viewer_app.h"
 #include "scene/device_resources.h"
+#include "scene/scene_file.h"
 #include "ui/device_chooser_dialog.h"
 #include "ui/qt_prompter.h"
 
@@ -41,6 +46,54 @@ bool HaveDisplay() {
     std::exit(1);
 }
 
+bool HasExtension(const std::string& path, std::string_view extension) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == extension;
+}
+
+// Opens `file` (a scene or a project) into `project` and starts playing it. A file that cannot
+// be read is reported and leaves the reset scene.
+void OpenAndPlay(orv::project::Project& project, const std::string& file, orv::platform::Prompter& prompter) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string path = fs::absolute(file, ec).string();
+    if (!fs::is_regular_file(path, ec)) {
+        orv::platform::ShowEditorMessage(prompter, file + ": no such file", orv::platform::MessageIcon::Error);
+        return;
+    }
+    if (HasExtension(path, ".p3")) {
+        if (project.LoadProject(path).ok()) project.clock.Play(orv::anim::PlayMode(project.clock.mode));
+        return;
+    }
+    if (!HasExtension(path, ".x2")) {
+        orv::platform::ShowEditorMessage(prompter, file + ": not a scene (.x2) or a project (.p3)",
+                                         orv::platform::MessageIcon::Error);
+        return;
+    }
+    orv::scene::Scene& scene = project.current();
+    if (orv::Status loaded = orv::scene::LoadScene(scene, path); !loaded.ok()) {
+        orv::platform::ShowEditorMessage(prompter, loaded.error().message, orv::platform::MessageIcon::Error);
+        return;
+    }
+    orv::persist::Media().sceneFolder = std::string(orv::persist::FolderPart(path));
+    scene.clock().Play(orv::anim::PlayMode(scene.clock().mode));
+}
+
+// The symbols of cameras and lights: beside the program, or in the media generated beside it.
+void LoadSymbols(orv::scene::DeviceResources& resources) {
+    namespace fs = std::filesystem;
+    const fs::path program = orv::persist::Media().programFolder;
+    for (const fs::path& folder : {program, program / ".." / "media"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(folder / "spot.x", ec)) {
+            if (orv::Status loaded = resources.LoadSymbols(folder); !loaded.ok())
+                std::cerr << "orvane: " << loaded.error().message << '\n';
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,10 +117,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (orv::Status folders = orv::project::SetUpStartFolders(orv::persist::Media()); !folders.ok()) {
+        std::cerr << "orvane: " << folders.error().message << '\n';
+        return 1;
+    }
+    // The private temporary folder goes with this run.
+    struct RemoveTempFolder {
+        ~RemoveTempFolder() {
+            std::error_code ec;
+            if (!orv::persist::Media().tempFolder.empty()) std::filesystem::remove_all(orv::persist::Media().tempFolder, ec);
+        }
+    } removeTempFolder;
+
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     orv::app::QtHost host;
-    orv::render::ViewerApp app(host);
+    orv::render::EditorApp app(host);
     orv::platform::ScriptedPrompter stderrPrompter(&std::cerr);
     orv::ui::QtPrompter dialogs;
     orv::render::PausingPrompter prompter(
@@ -76,8 +141,13 @@ int main(int argc, char** argv) {
     // Textures and meshes made on the device; the device's owner tells them when it comes and goes.
     orv::scene::DeviceResources resources(prompter);
     app.SetDeviceResources(&resources);
+    LoadSymbols(resources);
+    // The project outlives the device: the application releases what it made before they go.
+    orv::project::Project project(resources, prompter);
+    app.SetProject(&project);
     if (!options.noDialogs) host.SetChooserDialog(orv::ui::RunDeviceChooserDialog);
-    if (options.sceneColor) app.scene = std::make_shared<orv::render::EmptyScene>(orv::render::EmptyScene{*options.sceneColor});
+    if (options.sceneColor) project.current().SetSceneColor(orv::math::UnpackColor(*options.sceneColor));
+    if (!options.file.empty()) OpenAndPlay(project, options.file, prompter);
     if (options.device) {
         app.useStartupDevice = true;
         app.startupAdapter = options.device->first;
@@ -90,6 +160,7 @@ int main(int argc, char** argv) {
     if (orv::render::Failed(app.Start())) {
         app.Cleanup();
         app.SetDeviceResources(nullptr);
+        app.SetProject(nullptr);
         return 1;
     }
     host.Window()->SetApplication(&app);
@@ -104,6 +175,7 @@ int main(int argc, char** argv) {
     const orv::render::Enumeration devices = app.Devices();
     app.Cleanup();
     app.SetDeviceResources(nullptr);
+    app.SetProject(nullptr);
     if (restart) RestartWithSoftwareRenderer(argv, devices);
     return code;
 }

@@ -16,14 +16,15 @@ bool ParseUnsigned(const std::string& text, int base, uint32_t* value) {
 }  // namespace
 
 std::string UsageText() {
-    return "Usage: orvane [OPTION]...\n"
-           "Opens the Orvane Dorur window and draws the scene.\n"
+    return "Usage: orvane [OPTION]... [FILE]\n"
+           "Opens the Orvane Dorur window and plays FILE, a scene (.x2) or a project (.p3), or an\n"
+           "empty scene without one.\n"
            "\n"
            "  --no-dialogs          write messages to stderr instead of showing them; cancel dialogs\n"
            "  --stats               write the frame-rate and device lines to stderr once a second\n"
            "  --fullscreen          start full screen\n"
            "  --device=A,D          use device D (0 HAL, 1 REF) of adapter (screen) A\n"
-           "  --scene-color=AARRGGBB  background colour of the empty scene, in hexadecimal\n"
+           "  --scene-color=AARRGGBB  background colour of the scene, in hexadecimal\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n"
            "\n"
@@ -56,6 +57,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
                 return Error{"orvane: --device needs ADAPTER,DEVICE, not '" + value + "'"};
             }
             o.device = std::make_pair(a, d);
+        } else if (!arg.starts_with("-") && o.file.empty()) {
+            o.file = arg;
+        } else if (!arg.starts_with("-")) {
+            return Error{"orvane: only one file can be opened, not also '" + arg + "'"};
         } else {
             return Error{"orvane: unknown option '" + arg + "' (see orvane --help)"};
         }

@@ -141,6 +141,8 @@ protected:
     platform::Prompter& Log() { return log_; }
     // Where messages for the user go: the prompter set, else the log.
     platform::Prompter& Messages() { return *prompter_; }
+    // The resources given by SetDeviceResources; null without.
+    scene::DeviceResources* Resources() const { return resources_; }
     // Overridable steps; each default does nothing and succeeds.
     virtual HResult PrepareWindowForSwitch();
     virtual bool CheckDeviceSuitable(const DeviceTypeCaps& caps, uint32_t behavior, Format format);

@@ -5,9 +5,8 @@
 
 namespace orv::render {
 
-EditorApp::EditorApp(FrameworkHost& host, project::Project& project, scene::DeviceResources& resources, RunMode mode,
-                     std::function<double()> clock)
-    : D3DApplication(host, std::move(clock)), project_(project), resources_(resources), mode_(mode),
+EditorApp::EditorApp(FrameworkHost& host, RunMode mode, std::function<double()> clock)
+    : D3DApplication(host, std::move(clock)), mode_(mode),
       textFont_("Arial", 11, gfx::TextFont::kBold) {
     useDepthBuffer = true;
 }
@@ -24,8 +23,10 @@ HResult EditorApp::CreateDeviceResources() {
         // The picture does not need the statistics text: draw on without it.
         Log().ShowMessage(windowTitle, s.error().message, platform::MessageIcon::Warning, platform::MessageButtons::Ok);
     }
-    routine_ = std::make_unique<FrameRoutine>(device, resources_, Messages(), mode_);
-    routine_->ticking = ticking;
+    if (Resources()) {
+        routine_ = std::make_unique<FrameRoutine>(device, *Resources(), Messages(), mode_);
+        routine_->ticking = ticking;
+    }
     return kOk;
 }
 
@@ -35,24 +36,30 @@ HResult EditorApp::RestoreDeviceResources() {
 }
 
 HResult EditorApp::DrawFrame() {
-    if (!routine_) return kOk;
+    gfx::Device& device = *GetDevice();
+    if (!routine_ || !project_) {
+        device.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000, 1.0f);
+        return kOk;
+    }
     FrameStatistics stats = statistics;
     stats.framesPerSecond = FramesPerSecond();
-    routine_->DrawFrame(project_, Time(), stats, &textFont_);
+    routine_->DrawFrame(*project_, Time(), stats, &textFont_);
     return kOk;
 }
 
 HResult EditorApp::ReleaseVolatileResources() {
     // Render targets are sized for the old device state; they are drawn again when next due.
-    SceneRenderer::ReleaseRenderTargets(project_);
+    if (project_) SceneRenderer::ReleaseRenderTargets(*project_);
     if (routine_) routine_->renderer().InvalidateDeviceObjects();
     return kOk;
 }
 
 HResult EditorApp::DestroyDeviceResources() {
-    SceneRenderer::ReleaseRenderTargets(project_);
-    for (int slot = 0; slot < project::kSceneSlots; ++slot)
-        if (scene::Scene* s = project_.scene(slot)) s->ReleaseDeviceObjects();
+    if (project_) {
+        SceneRenderer::ReleaseRenderTargets(*project_);
+        for (int slot = 0; slot < project::kSceneSlots; ++slot)
+            if (scene::Scene* s = project_->scene(slot)) s->ReleaseDeviceObjects();
+    }
     routine_.reset();
     textFont_.DeleteDeviceObjects();
     return kOk;

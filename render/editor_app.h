@@ -14,16 +14,18 @@ class Project;
 namespace orv::render {
 
 // The application on the framework that plays a project: each frame runs the frame routine on
-// the project's current scene. The project belongs to the caller and outlives the device; the
-// routine and its device objects come and go with each device, and the render targets are
-// released before a reset and drawn again after it.
+// the project's current scene. The project belongs to the caller and must be unset (or the
+// device released) before it goes; the routine and its device objects come and go with each
+// device, and the render targets are released before a reset and drawn again after it.
 class EditorApp : public D3DApplication {
 public:
-    EditorApp(FrameworkHost& host, project::Project& project, scene::DeviceResources& resources,
-              RunMode mode = RunMode::Editor, std::function<double()> clock = {});
+    // Frames draw with the resources given by SetDeviceResources (none: nothing is drawn).
+    explicit EditorApp(FrameworkHost& host, RunMode mode = RunMode::Editor, std::function<double()> clock = {});
     ~EditorApp() override;
 
-    project::Project& project() { return project_; }
+    // The project to play; frames show nothing without one.
+    void SetProject(project::Project* project) { project_ = project; }
+    project::Project* project() { return project_; }
     // Null while there is no device.
     FrameRoutine* routine() { return routine_.get(); }
     // What the statistics show besides the frame rate (the saver's settings).
@@ -41,8 +43,7 @@ protected:
     HResult ShutDown() override;
 
 private:
-    project::Project& project_;
-    scene::DeviceResources& resources_;
+    project::Project* project_ = nullptr;
     RunMode mode_;
     std::unique_ptr<FrameRoutine> routine_;
     gfx::TextFont textFont_;

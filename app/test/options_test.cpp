@@ -8,8 +8,9 @@ namespace {
 
 TEST(ParseOptions, AcceptsTheDocumentedOptions) {
     const Result<Options> o =
-        ParseOptions({"--no-dialogs", "--stats", "--fullscreen", "--scene-color=ff3366cc", "--device=0,1"});
+        ParseOptions({"--no-dialogs", "--stats", "demo.p3", "--fullscreen", "--scene-color=ff3366cc", "--device=0,1"});
     ASSERT_TRUE(o) << o.error().message;
+    EXPECT_EQ(o->file, "demo.p3");
     EXPECT_TRUE(o->noDialogs && o->stats && o->fullscreen);
     EXPECT_EQ(o->sceneColor, 0xff3366ccu);
     EXPECT_EQ(o->device, std::make_pair(0u, 1u));
@@ -29,6 +30,7 @@ TEST(ParseOptions, BadArgumentsAreNamed) {
         {{"--device=1"}, "'1'"},
         {{"--device=a,b"}, "a,b"},
         {{"--device=0,99999999999"}, "99999999999"},
+        {{"one.x2", "two.p3"}, "two.p3"},
     };
     for (const Case& c : cases) {
         const Result<Options> o = ParseOptions(c.args);

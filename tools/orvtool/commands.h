@@ -19,6 +19,7 @@ int RunPlay(std::span<const std::string_view> args);
 int RunDds(std::span<const std::string_view> args);
 int RunXInfo(std::span<const std::string_view> args);
 int RunRenderMesh(std::span<const std::string_view> args);
+int RunRender(std::span<const std::string_view> args);
 int RunScene(std::span<const std::string_view> args);
 int RunProject(std::span<const std::string_view> args);
 

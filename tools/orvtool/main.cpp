@@ -18,6 +18,7 @@ constexpr Command kCommands[] = {
     {"scene", "show a scene file as JSON, write a new one or convert an older scene", orv::tool::RunScene},
     {"project", "show a project file as JSON or write a new one from scene files", orv::tool::RunProject},
     {"render-mesh", "draw an .X model with its textures into a PNG", orv::tool::RunRenderMesh},
+    {"render", "play a scene or project headless into PNG images or a video", orv::tool::RunRender},
 };
 
 void PrintHelp() {

@@ -88,4 +88,67 @@ TEST(OrvtoolRenderMesh, BadUsageAndMissingModels) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+uint32_t PixelOf(const std::string& png, uint32_t x, uint32_t y) {
+    auto image = orv::image::DecodePicture(*orv::platform::ReadWholeFile(png), png);
+    if (!image.ok() || x >= image->width || y >= image->height) return 0;
+    return image->argb[size_t(y) * image->width + x];
+}
+
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((actual >> shift) & 255) - int((expected >> shift) & 255)) > 3)
+            return ::testing::AssertionFailure() << std::hex << actual << " is not " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A scene written by another implementation: its camera in slot 0 looks at a box whose model and
+// texture are named by Windows paths and lie beside the scene in other letter case.
+TEST(OrvtoolRender, ShowsAnIndependentlyWrittenSceneThroughItsCamera) {
+    orv::testing::TempDir dir;
+    const std::string out = (dir / "box.png").string();
+    std::string err;
+    ASSERT_EQ(Orvtool("render " + std::string(ORV_SOURCE_DIR) + "/scene/test/fixtures/render/render_box.x2 --out " + out,
+                      &err), 0) << err;
+    EXPECT_TRUE(Near(PixelOf(out, 320, 240), 0xFFE6B41E));  // the box's texture
+    EXPECT_TRUE(Near(PixelOf(out, 10, 10), 0xFF102030));    // the scene colour
+}
+
+TEST(OrvtoolRender, WritesNumberedImagesAndAVideoOfAProject) {
+    orv::testing::TempDir dir;
+    std::string err;
+    const std::string project = std::string(ORV_SOURCE_DIR) + "/scene/test/fixtures/project/independent.p3";
+    ASSERT_EQ(Orvtool("render " + project + " --out " + (dir / "shot%02d.png").string() + " --frames 3 --step 0.1" +
+                          " --size 64x48 --video " + (dir / "clip.webm").string(), &err), 0) << err;
+    for (const char* name : {"shot00.png", "shot01.png", "shot02.png", "clip.webm"})
+        EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+    EXPECT_FALSE(fs::exists(dir / "shot03.png"));
+}
+
+TEST(OrvtoolRender, BadUsageAndUnreadableFiles) {
+    orv::testing::TempDir dir;
+    const std::string out = (dir / "x.png").string();
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "junk.x2", std::vector<uint8_t>{1, 2, 3}));
+    struct Case { std::string args; int exitCode; const char* says; };
+    const Case cases[] = {
+        {"render --help", 0, ""},
+        {"render", 2, "no file given"},
+        {"render scene.x2", 2, "no --out or --video"},
+        {"render model.x --out " + out, 2, "neither a scene"},
+        {"render scene.x2 --out " + out + " --time 1 --frames 3", 2, "--time draws one frame"},
+        {"render scene.x2 --out " + out + " --step 2", 2, "at most 0.5"},
+        {"render scene.x2 --out " + out + " --camera 20", 2, "camera slot"},
+        {"render scene.x2 --video clip.avi", 2, "clip.avi"},
+        {"render " + (dir / "missing.x2").string() + " --out " + out, 1, "missing.x2"},
+        {"render " + (dir / "junk.x2").string() + " --out " + out, 1, "junk.x2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string err;
+        EXPECT_EQ(Orvtool(c.args, &err), c.exitCode);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
 }  // namespace
