@@ -212,6 +212,25 @@ TEST(Orvane, DrawsTheSceneColourPrintsStatsAndEndsOnSigterm) {
     EXPECT_EQ(child.Wait(), 0) << child.stderrText;
 }
 
+TEST(Orvane, PlaysTheSceneGivenAndReportsAFileItCannotRead) {
+    App();
+    {
+        Child child({ORVANE_EXE, "--no-dialogs", ORV_SOURCE_DIR "/scene/test/fixtures/render/render_box.x2"});
+        ASSERT_GT(child.pid, 0);
+        // The scene's camera looks at the middle of a box showing one colour.
+        EXPECT_PRED2(Near, ScreenCentreWhenShowing(0xe6b41e), 0xe6b41eu);
+        kill(child.pid, SIGTERM);
+        EXPECT_EQ(child.Wait(), 0) << child.stderrText;
+    }
+    Child missing({ORVANE_EXE, "--no-dialogs", "--scene-color=ff3366cc", "no-such-scene.x2"});
+    ASSERT_TRUE(missing.ReadUntil([](const std::string& s) { return s.find("no-such-scene.x2") != std::string::npos; }, 60))
+        << missing.stderrText;
+    // The reset scene is shown instead.
+    EXPECT_PRED2(Near, ScreenCentreWhenShowing(0x3366cc), 0x3366ccu);
+    kill(missing.pid, SIGTERM);
+    EXPECT_EQ(missing.Wait(), 0) << missing.stderrText;
+}
+
 TEST(Orvane, NoUsableModeExitsWithTheMessage) {
     Child child({"xvfb-run", "-a", "-s", "-screen 0 600x380x24", ORVANE_EXE, "--no-dialogs"});
     ASSERT_GT(child.pid, 0);
