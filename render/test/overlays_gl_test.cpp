@@ -9,6 +9,7 @@
 #include "render/editor_overlays.h"
 #include "render/motion_blur.h"
 #include "render/stats_text.h"
+#include "scene/frame.h"
 #include "scene/texture_shader.h"
 
 namespace orv::render {
@@ -150,6 +151,40 @@ TEST_F(OverlaysGlTest, SelectionBoxOutlinesTheObjectThenMarksItsMatrixInWhite) {
     EXPECT_TRUE(Is(image, 31, 32, 0xFFFFFF));
     EXPECT_TRUE(Is(image, 33, 32, 0xFFFFFF));
     EXPECT_TRUE(Is(image, 29, 32, kBackground));
+}
+
+// A frame's box comes from its object's merged bounds (at a root) or its own mesh's bounds; a
+// frame below the root without a mesh has no box.
+TEST_F(OverlaysGlTest, SelectionBoxOfAFrameUsesItsBounds) {
+    if (!device_) GTEST_SKIP();
+    SelectionBox box;
+    ASSERT_TRUE(box.Create(*device_).ok());
+    scene::Frame root;
+    auto part = std::make_unique<scene::Frame>("part");
+    part->SetMesh(std::make_unique<scene::Mesh>("part"));
+    part->mesh()->meshBounds.Add(Vec3(-9.5f, -9.5f, -9.5f));
+    part->mesh()->meshBounds.Add(Vec3(9.5f, 9.5f, 9.5f));
+    scene::Frame& mesh = root.InsertChild(std::move(part));
+    scene::Frame& bare = root.InsertChild(std::make_unique<scene::Frame>("bare"));
+    root.ComputeBounds();
+    struct Case {
+        const char* what;
+        const scene::Frame& frame;
+        uint32_t edge;
+    };
+    const Case cases[] = {
+        {"root", root, SelectionBox::kColor},
+        {"frame with a mesh", mesh, SelectionBox::kColor},
+        {"frame without a mesh", bare, kBackground},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LookDown();
+        box.Draw(*device_, c.frame);
+        const gfx::Image image = device_->ReadBackBuffer();
+        EXPECT_TRUE(Is(image, 27, 30, c.edge));  // half-extent 19 / 1.9 = 10
+        EXPECT_TRUE(Is(image, 37, 30, c.edge));
+    }
 }
 
 // A view that sees the quad at 1.0 along z without a camera.
