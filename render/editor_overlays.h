@@ -57,7 +57,8 @@ public:
     // origin without one), then the axis marker, all in the grid colour through the texture
     // factor with no textures. The buffer is built again first when the grid's size or count
     // differ from the ones it was built for. Every state it changes is restored, the world
-    // transform included. Nothing is drawn without a buffer.
+    // transform included. Nothing is drawn without a buffer; `display.useGrid` is the caller's
+    // to check.
     void Draw(gfx::Device& device, const EditorDisplay& display, std::optional<math::Vec3> cameraPosition);
 
 private:
@@ -90,7 +91,7 @@ public:
     // carried through `objectMatrix` (so it lies around the object, 5% larger, along the world
     // axes), in kColor; then again at `objectMatrix` itself in kMarkerColor. Every state it
     // changes is restored, the world transform included. Nothing is drawn without the mesh or
-    // for empty bounds.
+    // for empty bounds; DisplayFlag::SelectionBox is the caller's to check.
     void Draw(gfx::Device& device, const math::Bounds& bounds, const math::Vec3& scale,
               const math::Matrix& objectMatrix);
     // The same for `frame`: the merged bounds of a root, the mesh's own bounds of a frame below
