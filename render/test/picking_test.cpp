@@ -6,31 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/mesh/picking.h"
-#include "platform/mesh/shapes.h"
+#include "render/test/box_frames.h"
 #include "scene/test/media_fixture.h"
 
 namespace orv::render {
 namespace {
 
-// A mesh that only has a pick shape: a generated shape with its bounds.
-class ShapeMesh final : public scene::Mesh {
-public:
-    explicit ShapeMesh(mesh::Mesh shape) : Mesh("Shape"), shape_(std::move(shape)) {
-        meshBounds = math::Bounds::Empty();
-        for (uint32_t v = 0; v < shape_.VertexCount(); ++v) meshBounds.Add(shape_.Position(v));
-    }
-    const mesh::Mesh* PickShape() const override { return &shape_; }
-
-private:
-    mesh::Mesh shape_;
-};
-
-std::unique_ptr<scene::Frame> BoxFrame(const Vec3& position, float edge = 2.0f) {
-    auto frame = std::make_unique<scene::Frame>();
-    frame->SetMesh(std::make_unique<ShapeMesh>(*mesh::CreateBox(edge, edge, edge)));
-    frame->SetPosition(position.x, position.y, position.z);
-    return frame;
-}
+using test::BoxFrame;
 
 const Viewport kViewport{0, 0, 640, 480};
 

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/mesh/shapes.h"
 #include "project/project.h"
+#include "render/test/box_frames.h"
+#include "scene/test/matchers.h"
 
 namespace orv::render {
 namespace {
 
+using scene::ExpectNear;
 using scene::ReferenceAxes;
 
 // Records what the input asks of the cursor; the cursor rests at (100, 200) on the screen and at
@@ -39,21 +41,6 @@ public:
     ~Recording() { anim::RecordMode = false; }
 };
 
-class PickMesh final : public scene::Mesh {
-public:
-    PickMesh() : Mesh("Box"), shape_(*mesh::CreateBox(2, 2, 2)) {}
-    const mesh::Mesh* PickShape() const override { return &shape_; }
-
-private:
-    mesh::Mesh shape_;
-};
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 // The project's reset scene: "Default Cam" at (-10, 3, 0) looking along +x, so its right axis
 // is -z and its up axis +y.
 class ViewportInputTest : public ::testing::Test {
@@ -62,9 +49,7 @@ protected:
     scene::Camera& Camera() { return *Scene().camera(0); }
     // An object in `slot` at `position`, with a box to pick, its matrices composed.
     scene::Frame& Put(int32_t slot, const Vec3& position) {
-        auto object = std::make_unique<scene::Frame>();
-        object->SetMesh(std::make_unique<PickMesh>());
-        object->SetPosition(position.x, position.y, position.z);
+        std::unique_ptr<scene::Frame> object = test::BoxFrame(position);
         scene::Frame& frame = *object;
         Scene().PutObject(slot, std::move(object));
         frame.UpdateCombinedMatrices({}, Matrix::Identity(), true);
