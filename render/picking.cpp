@@ -108,7 +108,10 @@ bool Picker::PointVisible(const scene::Scene& scene, const Vec3& point, const Vi
     const Vec3 screen = mesh::Project(point, viewport, view.projection, view.view, Matrix::Identity());
     const float sx = screen.x - float(viewport.x), sy = screen.y - float(viewport.y);
     const float cx = float(viewport.width) / 2.0f, cy = float(viewport.height) / 2.0f;
-    if (cx > 0 && cy > 0) closeness = 1.0f - std::sqrt(((sy - cy) / cy) * ((sy - cy) / cy) + ((sx - cx) / cx) * ((sx - cx) / cx));
+    if (cx > 0 && cy > 0) {
+        const float dy = (sy - cy) / cy, dx = (sx - cx) / cx;
+        closeness = 1.0f - std::sqrt(dy * dy + dx * dx);
+    }
     if (sx <= -1.0f || sx - 1.0f >= float(viewport.width) || sy <= -1.0f || sy - 1.0f >= float(viewport.height))
         return true;
 
