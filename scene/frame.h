@@ -102,6 +102,16 @@ public:
     bool deferred() const { return deferred_ != 0; }
     void SetDeferred(bool on) { deferred_ = on ? 1 : 0; }
 
+    // Marks the point-visibility test reads (whether something hides a lens flare's point). A
+    // frame is an occluder unless a kind says otherwise: a model hides what lies behind it
+    // without the user setting anything, while a kind whose mesh only stands in for its bounds
+    // and picking clears the mark. A frame that ends the test is not tested, nor are the frames
+    // after it in its object.
+    bool occluder() const { return occluder_; }
+    void SetOccluder(bool on) { occluder_ = on; }
+    bool endsOcclusionTest() const { return endsOcclusionTest_; }
+    void SetEndsOcclusionTest(bool on) { endsOcclusionTest_ = on; }
+
     RenderOrder renderOrder() const { return RenderOrder(renderOrder_); }
     int32_t renderOrderCode() const { return renderOrder_; }
     void SetRenderOrder(int32_t order) { renderOrder_ = order; }
@@ -123,6 +133,8 @@ private:
 
     std::string frameName_;
     int32_t deferred_ = 0;
+    bool occluder_ = true;
+    bool endsOcclusionTest_ = false;
     int32_t depth_ = 0;
     int32_t frameId_ = 0;
     int32_t meshCounter_ = 0;

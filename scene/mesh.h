@@ -14,6 +14,9 @@ struct FrameTime;
 namespace orv::gfx {
 class Device;
 }
+namespace orv::mesh {
+class Mesh;
+}
 
 namespace orv::scene {
 
@@ -40,6 +43,9 @@ public:
     virtual void Render(gfx::Device& device, const anim::FrameTime& frame, bool ownMaterials, bool ownTextures) {
         (void)device, (void)frame, (void)ownMaterials, (void)ownTextures;
     }
+    // The triangles that picking and the point-visibility test intersect, in the mesh's own
+    // coordinates (whether the mesh is drawn or not); null for a kind of mesh without any.
+    virtual const mesh::Mesh* PickShape() const { return nullptr; }
 
     // The pass drew this mesh at `combined` (in the transparent pass when `late`).
     void MarkDrawn(const Matrix& combined, bool late) {

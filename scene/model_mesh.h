@@ -58,6 +58,7 @@ public:
     std::vector<gfx::Material> materials;
     std::vector<int32_t> textureIds;  // per subset; 0 or less: none
     const mesh::Mesh& systemMesh() const { return systemMesh_; }
+    const mesh::Mesh* PickShape() const override { return &systemMesh_; }
     bool hasDeviceMesh() const { return vertexBuffer_ != nullptr; }
 
 private:
