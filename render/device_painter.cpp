@@ -1,7 +1,9 @@
 // render/device_painter.cpp
 #include "render/device_painter.h"
 
+#include "platform/mesh/shapes.h"
 #include "scene/frame.h"
+#include "scene/model_mesh.h"
 #include "scene/texture_shader.h"
 
 namespace orv::render {
@@ -63,6 +65,16 @@ void DevicePainter::DrawMesh(scene::Frame& frame, const scene::DrawTime& time, b
     }
     SetWorld(frame.combined());
     mesh->Render(device_, time.frame, ownMaterials, ownTextures);
+}
+
+std::unique_ptr<scene::Mesh> DevicePainter::CreateBoxMesh(std::string_view name, const scene::Vec3& size) {
+    if (!resources_) return nullptr;
+    auto shape = mesh::CreateBox(size.x, size.y, size.z);
+    if (!shape.ok()) return nullptr;
+    auto box = std::make_unique<scene::ModelMesh>(name, *resources_);
+    if (!box->LoadFromShape(std::move(*shape)).ok()) return nullptr;
+    box->RestoreDeviceObjects();
+    return box;
 }
 
 void DevicePainter::RestoreDefaultState(int32_t drawPass) {

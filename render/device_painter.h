@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gfx/device.h"
+#include "scene/device_resources.h"
 #include "scene/material.h"
 #include "scene/painter.h"
 #include "scene/texture_wrap.h"
@@ -28,6 +29,8 @@ public:
     explicit DevicePainter(gfx::Device& device) : device_(device) {}
 
     void SetMaterialScene(const MaterialScene& scene) { scene_ = scene; }
+    // Where the meshes the frames ask for are kept (a mirror's square); none makes no meshes.
+    void SetResources(scene::DeviceResources* resources) { resources_ = resources; }
 
     scene::Matrix World() const override;
     void SetWorld(const scene::Matrix& world) override;
@@ -44,11 +47,14 @@ public:
     // outside a row its own textures always and its own materials when `ownMaterials`.
     void DrawMesh(scene::Frame& frame, const scene::DrawTime& time, bool ownMaterials) override;
     void RestoreDefaultState(int32_t drawPass) override;
+    // A box of `size` in the resources' mesh, with a white material; null without resources.
+    std::unique_ptr<scene::Mesh> CreateBoxMesh(std::string_view name, const scene::Vec3& size) override;
 
 private:
     const scene::Material* BoundMaterial(const scene::Frame& frame) const;
 
     gfx::Device& device_;
+    scene::DeviceResources* resources_ = nullptr;
     MaterialScene scene_;
     const scene::ShaderEffect* rowPass_ = nullptr;  // the pass of the row being drawn
 };

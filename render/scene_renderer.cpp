@@ -20,6 +20,7 @@ SceneRenderer::SceneRenderer(gfx::Device& device, scene::DeviceResources& resour
                              RunMode mode)
     : device_(device), resources_(resources), prompter_(prompter), mode_(mode), painter_(device),
       drawer_(painter_, prompter) {
+    painter_.SetResources(&resources);
     RestoreDeviceObjects();
 }
 

@@ -51,6 +51,19 @@ Status ModelMesh::LoadFromData(const xfile::MeshObject& object) {
     return {};
 }
 
+Status ModelMesh::LoadFromShape(mesh::Mesh shape) {
+    Release();
+    if (shape.Stride() == 0) return Error{meshName + ": the mesh has no vertex format"};
+    systemMesh_ = std::move(shape);
+    if (systemMesh_.AttributeTable().empty()) systemMesh_.AttributeSort();
+    vertexCount = vertexCount2 = int32_t(systemMesh_.VertexCount());
+    materials.push_back({{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0});
+    textureIds.push_back(0);
+    loaded_ = true;
+    ComputeBounds();
+    return {};
+}
+
 Status ModelMesh::LoadFromFile(const std::string& path) {
     std::vector<uint8_t> read;
     std::span<const uint8_t> bytes;

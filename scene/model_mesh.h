@@ -34,6 +34,8 @@ public:
     Status LoadFromData(const xfile::MeshObject& object);
     // Every mesh of the .X file at `path` merged into one (the archive first, then the disk).
     Status LoadFromFile(const std::string& path);
+    // Takes over a generated shape as one subset with a white material and no texture.
+    Status LoadFromShape(mesh::Mesh shape);
 
     // Bounds of the vertices; the previous bounds without a mesh.
     Bounds ComputeBounds();
