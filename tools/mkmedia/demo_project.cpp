@@ -426,11 +426,13 @@ bool WriteDemoProject(const fs::path& folder) {
 
     platform::ScriptedPrompter prompter;
     {
-        ArchiveOnlyMedia media(std::make_shared<FolderArchive>(demo));
+        const auto archive = std::make_shared<FolderArchive>(demo);
         scene::DeviceResources resources(prompter);
         const std::pair<const char*, void (*)(SceneBuilder&)> scenes[] = {{kIntroSceneFile, BuildIntro},
                                                                           {kGardenSceneFile, BuildGarden}};
         for (const auto& [file, build] : scenes) {
+            // Afresh for each scene: saving one makes its folder the scene folder.
+            ArchiveOnlyMedia media(archive);
             Scene scene(resources, prompter);
             scene.Reset();
             SceneBuilder builder(scene);
