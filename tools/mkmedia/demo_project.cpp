@@ -189,6 +189,7 @@ public:
         auto* pass = static_cast<scene::TextureShader*>(material->AddPass(int32_t(scene::PassKind::Texture)));
         pass->stages[0].enabled = 1;
         pass->stages[0].texture = textureId;
+        pass->colors.use = 1;  // the pass's own colours replace the model's
         pass->colors.diffuse = diffuse;
         pass->colors.specular = {0.3f, 0.3f, 0.3f, 1};
         pass->colors.power = 20;
@@ -341,14 +342,16 @@ void BuildIntro(SceneBuilder& b) {
     b.AddModel("crate.x", "Crate 1", "Crate", {-7, 1, 6}, {1.2f, 1.2f, 1.2f});
     b.AddModel("crate.x", "Crate 2", "Crate", {-7, 3.4f, 6}, {1.2f, 1.2f, 1.2f}, {1, 0, 1});
     b.AddModel("crate.x", "Crate 3", "Crate", {-9, 1, -5}, {1.5f, 1.5f, 1.5f}, {1, 0, 2});
-    b.AddModel("quad.x", "Monitor", "Monitor", {0, 7, -16}, {4, 3, 1}, {0, 0, 1});
-    b.AddModel("quad.x", "Window to the Garden", "Garden View", {16, 7, 0}, {4, 3, 1}, {1, 0, 0});
+    // Screens outside the camera's orbit, so they never stand in its way, their fronts (the
+    // quad's -z side) to the centre.
+    b.AddModel("quad.x", "Monitor", "Monitor", {0, 8, -28}, {4, 3, 1}, {0, 0, -1});
+    b.AddModel("quad.x", "Window to the Garden", "Garden View", {-30, 8, 0}, {4, 3, 1}, {-1, 0, 0});
 
     b.AddLight(gfx::LightType::Directional, {0, 20, 0}, {-0.4f, -1, 0.3f}, {0.05f, 0.05f, 0.07f});
     b.AddLight(gfx::LightType::Point, {-4, 6, 4}, {0, -1, 0}, {0.12f, 0.07f, 0.03f});
     b.AddLight(gfx::LightType::Spot, {0, 16, 0}, {0, -1, 0}, {0.2f, 0.2f, 0.18f});
 
-    b.FlyCamera("Fly Cam", Orbit(8, 30, 24, 5, 12, 0), 2.0, {0, 4, 0});
+    b.FlyCamera("Fly Cam", Orbit(8, 22, 18, 4, 10, 0), 2.0, {0, 4, 0});
     b.AddMonitorCamera(1, "Monitor Cam", {9, 11, 9}, {0, 5, 0});
 }
 
@@ -375,13 +378,13 @@ void BuildGarden(SceneBuilder& b) {
     b.AddModel("sphere.x", "Ball 1", "Stone", {-5, 1.5f, 4}, {1.5f, 1.5f, 1.5f});
     b.AddModel("sphere.x", "Ball 2", "Wood", {5, 1.5f, -4}, {1.5f, 1.5f, 1.5f});
     b.AddModel("sphere.x", "Ball 3", "Stone", {0, 1.2f, -6}, {1.2f, 1.2f, 1.2f});
-    b.AddMirror({0, 6, 22}, {0, 0, 1}, 7, 5);
+    b.AddMirror({0, 7, 32}, {0, 0, 1}, 9, 6);
 
     b.AddLight(gfx::LightType::Directional, {0, 30, 0}, {0.5f, -1, 0.4f}, {0.08f, 0.08f, 0.07f});
     b.AddLight(gfx::LightType::Point, {0, 9, 0}, {0, -1, 0}, {0.08f, 0.06f, 0.02f});
     b.AddLight(gfx::LightType::Spot, {-10, 14, -10}, {10, -14, 10}, {0.2f, 0.18f, 0.15f});
 
-    b.FlyCamera("Garden Cam", Orbit(8, 20, 16, 3, 9, kPi / 4), 2.0, {0, 3, 0});
+    b.FlyCamera("Garden Cam", Orbit(8, 26, 22, 4, 11, kPi / 4), 2.0, {0, 3, 0});
 }
 
 bool SaveBuiltScene(Scene& scene, const fs::path& path) {

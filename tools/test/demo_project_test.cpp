@@ -148,7 +148,8 @@ TEST_F(DemoProject, EachSceneHoldsTheShowcase) {
             ASSERT_NE(shader, nullptr) << frame->frameName();
             stageTextures.insert(shader->stages[0].texture);
             if (shader->alphaBlend && shader->srcBlend == int32_t(gfx::Blend::SrcAlpha) &&
-                shader->destBlend == int32_t(gfx::Blend::InvSrcAlpha) && shader->colors.diffuse.a == 0.5f && !shader->noSort)
+                shader->destBlend == int32_t(gfx::Blend::InvSrcAlpha) && shader->colors.use &&
+                shader->colors.diffuse.a == 0.5f && !shader->noSort)
                 ++translucent;
         }
         EXPECT_GE(translucent, 1);
