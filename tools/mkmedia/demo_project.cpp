@@ -193,12 +193,11 @@ public:
         pass->colors.diffuse = diffuse;
         pass->colors.specular = {0.3f, 0.3f, 0.3f, 1};
         pass->colors.power = 20;
-        slots_[name] = LastSlot();
+        slots_[name] = SlotOf(material);
         return *pass;
     }
-    int32_t AddTexturedMaterial(const std::string& name, const char* file, const glm::vec4& diffuse = glm::vec4(1)) {
+    void AddTexturedMaterial(const std::string& name, const char* file, const glm::vec4& diffuse = glm::vec4(1)) {
         AddMaterial(name, scene_.resources().textures().Acquire(file), diffuse);
-        return slots_[name];
     }
     // Half transparent: source-alpha blending, drawn after the opaque objects, farthest first.
     void AddGlass(const std::string& name, const char* file) {
@@ -250,9 +249,11 @@ public:
         scene_.PutObject(FirstFreeObject(), std::move(root));
     }
 
-    void AddLight(gfx::LightType type, const Vec3& position, const Vec3& direction, const Vec3& colour) {
+    void AddLight(gfx::LightType type, const std::string& name, const Vec3& position, const Vec3& direction,
+                  const Vec3& colour) {
         const int32_t slot = scene_.AddLight(type);
         scene::Light& light = *scene_.light(slot);
+        light.SetName(name);
         light.SetPosition(position.x, position.y, position.z);
         light.SetDirectionAndUp(glm::normalize(direction), std::abs(direction.y) > 0.9f * glm::length(direction) ? Vec3(0, 0, 1) : Vec3(0, 1, 0));
         light.SetDiffuse({colour, 1});
@@ -289,9 +290,9 @@ public:
     }
 
 private:
-    int32_t LastSlot() const {
-        for (int32_t slot = scene::kMaterialSlots - 1; slot > 0; --slot)
-            if (scene_.materials().at(slot)) return slot;
+    int32_t SlotOf(const scene::Material* material) const {
+        for (int32_t slot = 1; slot < scene::kMaterialSlots; ++slot)
+            if (scene_.materials().at(slot) == material) return slot;
         return 0;
     }
     int32_t FirstFreeObject() const {
@@ -347,9 +348,9 @@ void BuildIntro(SceneBuilder& b) {
     b.AddModel("quad.x", "Monitor", "Monitor", {0, 8, -28}, {4, 3, 1}, {0, 0, -1});
     b.AddModel("quad.x", "Window to the Garden", "Garden View", {-30, 8, 0}, {4, 3, 1}, {-1, 0, 0});
 
-    b.AddLight(gfx::LightType::Directional, {0, 20, 0}, {-0.4f, -1, 0.3f}, {0.05f, 0.05f, 0.07f});
-    b.AddLight(gfx::LightType::Point, {-4, 6, 4}, {0, -1, 0}, {0.12f, 0.07f, 0.03f});
-    b.AddLight(gfx::LightType::Spot, {0, 16, 0}, {0, -1, 0}, {0.2f, 0.2f, 0.18f});
+    b.AddLight(gfx::LightType::Directional, "Moon", {0, 20, 0}, {-0.4f, -1, 0.3f}, {0.05f, 0.05f, 0.07f});
+    b.AddLight(gfx::LightType::Point, "Lantern", {-4, 6, 4}, {0, -1, 0}, {0.12f, 0.07f, 0.03f});
+    b.AddLight(gfx::LightType::Spot, "Spotlight", {0, 16, 0}, {0, -1, 0}, {0.2f, 0.2f, 0.18f});
 
     b.FlyCamera("Fly Cam", Orbit(8, 22, 18, 4, 10, 0), 2.0, {0, 4, 0});
     b.AddMonitorCamera(1, "Monitor Cam", {9, 11, 9}, {0, 5, 0});
@@ -380,9 +381,9 @@ void BuildGarden(SceneBuilder& b) {
     b.AddModel("sphere.x", "Ball 3", "Stone", {0, 1.2f, -6}, {1.2f, 1.2f, 1.2f});
     b.AddMirror({0, 7, 32}, {0, 0, 1}, 9, 6);
 
-    b.AddLight(gfx::LightType::Directional, {0, 30, 0}, {0.5f, -1, 0.4f}, {0.08f, 0.08f, 0.07f});
-    b.AddLight(gfx::LightType::Point, {0, 9, 0}, {0, -1, 0}, {0.08f, 0.06f, 0.02f});
-    b.AddLight(gfx::LightType::Spot, {-10, 14, -10}, {10, -14, 10}, {0.2f, 0.18f, 0.15f});
+    b.AddLight(gfx::LightType::Directional, "Sun", {0, 30, 0}, {0.5f, -1, 0.4f}, {0.08f, 0.08f, 0.07f});
+    b.AddLight(gfx::LightType::Point, "Glow", {0, 9, 0}, {0, -1, 0}, {0.08f, 0.06f, 0.02f});
+    b.AddLight(gfx::LightType::Spot, "Spotlight", {-10, 14, -10}, {10, -14, 10}, {0.2f, 0.18f, 0.15f});
 
     b.FlyCamera("Garden Cam", Orbit(8, 26, 22, 4, 11, kPi / 4), 2.0, {0, 3, 0});
 }

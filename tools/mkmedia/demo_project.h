@@ -21,13 +21,13 @@ inline constexpr double kGardenFrom = 8.0, kGardenUntil = 16.0;
 
 // Writes the demo project into FOLDER/demo through the scene and project models and their
 // writers: the models and textures its scenes use, the music, "intro.x2", "garden.x2" and
-// "demo.p3".
+// "demo.p3". Both scenes loop over 16 s with a camera flying an orbit keyed every 2 s, a
+// directional, a point and a spot light, fog, and every model bound to a material.
 //   intro: a grass ground, a spinning wooden torus, a glass sphere (translucent, sorted), three
 //     crates, a monitor showing the "Monitor Cam" (rendering to its texture, id 2101) and a
-//     window showing the garden scene (its render target, id 2001); a flying camera, a
-//     directional, a point and a spot light, night fog.
-//   garden: a grass ground, five tori on pedestals around a glass torus, three spheres, crates
-//     and a plane mirror; a flying camera, the three lights and haze; it renders to its texture.
+//     window showing the garden scene (its render target, id 2001); night fog.
+//   garden: a grass ground, five wooden rings on stone pedestals around a spinning glass ring
+//     (translucent), three balls and a plane mirror behind them; haze; it renders to its texture.
 // Prints each file written; false, with a message on stderr, after the first failure.
 bool WriteDemoProject(const std::filesystem::path& folder);
 
