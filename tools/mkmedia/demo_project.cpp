@@ -114,8 +114,8 @@ bool WriteMedia(const fs::path& demo) {
     const std::vector<uint8_t> song = DemoSong();
     return png("wood.png", Wood()) && png("grass.png", Grass()) && png("checker.png", CheckerImage(64, 8)) &&
            png("ground.png", CheckerImage(32, 16)) && WriteModel(demo / "ground.x", GridModel(33)) &&
-           WriteModel(demo / "torus.x", Model(Spec(mesh::CreateTorus(0.25f, 1.0f, 16, 32), "Torus"), Textured("Wood", "wood.png"))) &&
-           WriteModel(demo / "sphere.x", Model(Spec(mesh::CreateSphere(1.0f, 32, 16), "Sphere"), Textured("Checker", "checker.png"))) &&
+           WriteModel(demo / "torus.x", Model(Spec(mesh::CreateTorus(0.25f, 1.0f, 12, 24), "Torus"), Textured("Wood", "wood.png"))) &&
+           WriteModel(demo / "sphere.x", Model(Spec(mesh::CreateSphere(1.0f, 24, 12), "Sphere"), Textured("Checker", "checker.png"))) &&
            WriteModel(demo / "crate.x", Model(Crate(), Textured("Crate", "checker.png"))) &&
            WriteModel(demo / "quad.x", Model(Spec(mesh::CreateQuad(2.0f), "Quad"), Textured("Screen", "checker.png"))) &&
            WriteMediaFile(demo / kDemoMusicFile, song);
