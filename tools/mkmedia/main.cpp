@@ -8,6 +8,7 @@
 
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
+#include "tools/mkmedia/demo_project.h"
 #include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/models.h"
 #include "tools/mkmedia/textures.h"
@@ -24,7 +25,9 @@ constexpr const char* kUsage =
     "  sample.store   a packed block store with nested records\n"
     "  *.x            models: cube, quad, sphere, torus, hierarchy, the symbols camera, spot and\n"
     "                 point; cube and hierarchy also as _bin, _bin64, _tzip and _bzip forms\n"
-    "  textures       checker (.bmp .jpg .tga .png .dds, _dxt1.dds), ground.png, fire00..fire12.bmp\n";
+    "  textures       checker (.bmp .jpg .tga .png .dds, _dxt1.dds), ground.png, fire00..fire12.bmp\n"
+    "  demo/          the demo project: demo.p3, its scenes intro.x2 and garden.x2, their models and\n"
+    "                 textures and the music demo.mod\n";
 
 std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
         [](const fs::path& folder) { return orv::mkmedia::WriteMediaFile(folder / "sample.store", SampleStore().Pack()); },
         orv::mkmedia::WriteModels,
         orv::mkmedia::WriteTextures,
+        orv::mkmedia::WriteDemoProject,
     };
     for (Generator generate : generators)
         if (!generate(out)) return 1;

@@ -12,11 +12,10 @@
 #include "tools/mkmedia/media_file.h"
 
 namespace orv::mkmedia {
-namespace {
 
 using gfx::Image;
 
-Image Checker(uint32_t size, uint32_t cell) {
+Image CheckerImage(uint32_t size, uint32_t cell) {
     Image image{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
     for (uint32_t y = 0; y < size; ++y)
         for (uint32_t x = 0; x < size; ++x) {
@@ -29,6 +28,8 @@ Image Checker(uint32_t size, uint32_t cell) {
         }
     return image;
 }
+
+namespace {
 
 Image Flame(uint32_t size, uint32_t frame) {
     Image image{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
@@ -44,29 +45,28 @@ Image Flame(uint32_t size, uint32_t frame) {
     return image;
 }
 
-// Encodes the image in the format its extension names (bmp, tga, png, jpg).
-std::vector<uint8_t> Encode(const Image& image, const std::string& extension) {
-    using orv::image::EncodedFormat;
-    const EncodedFormat format = extension == "bmp"   ? EncodedFormat::Bmp
-                                 : extension == "tga" ? EncodedFormat::Tga
-                                 : extension == "jpg" ? EncodedFormat::Jpeg
-                                                      : EncodedFormat::Png;
-    return orv::image::EncodeImage(image, format);
-}
-
 }  // namespace
 
+std::vector<uint8_t> EncodeImage(const Image& image, const std::string& extension) {
+    using orv::image::EncodedFormat;
+    if (extension == "bmp") return orv::image::EncodeImage(image, EncodedFormat::Bmp);
+    if (extension == "tga") return orv::image::EncodeImage(image, EncodedFormat::Tga);
+    if (extension == "jpg") return orv::image::EncodeImage(image, EncodedFormat::Jpeg);
+    if (extension == "png") return orv::image::EncodeImage(image, EncodedFormat::Png);
+    return {};
+}
+
 bool WriteTextures(const std::filesystem::path& folder) {
-    const Image checker = Checker(64, 8);
+    const Image checker = CheckerImage(64, 8);
     for (const char* extension : {"bmp", "jpg", "tga", "png"})
-        if (!WriteMediaFile(folder / (std::string("checker.") + extension), Encode(checker, extension))) return false;
+        if (!WriteMediaFile(folder / (std::string("checker.") + extension), EncodeImage(checker, extension))) return false;
     if (!WriteMediaFile(folder / "checker.dds", image::WriteDds(checker, gfx::Format::A8R8G8B8, true))) return false;
     if (!WriteMediaFile(folder / "checker_dxt1.dds", image::WriteDds(checker, gfx::Format::Dxt1, true))) return false;
-    if (!WriteMediaFile(folder / "ground.png", Encode(Checker(32, 16), "png"))) return false;
+    if (!WriteMediaFile(folder / "ground.png", EncodeImage(CheckerImage(32, 16), "png"))) return false;
     for (uint32_t frame = 0; frame <= 12; ++frame) {
         char name[32];
         std::snprintf(name, sizeof name, "fire%02u.bmp", frame);
-        if (!WriteMediaFile(folder / name, Encode(Flame(16, frame), "bmp"))) return false;
+        if (!WriteMediaFile(folder / name, EncodeImage(Flame(16, frame), "bmp"))) return false;
     }
     return true;
 }

@@ -322,3 +322,34 @@ TEST(OrvtoolProject, ErrorsNameTheFile) {
 }
 
 }  // namespace project
+
+namespace demo {
+
+// The generated demo opens from any working folder: its scenes, models and textures are all
+// found beside the project, and nothing is reported.
+TEST(OrvtoolDemo, ShowsTheDemoProjectAndItsScenesWithEverythingFound) {
+    const orv::testing::TempDir dir;
+    const fs::path demo = fs::path(ORV_MEDIA_DIR) / "demo";
+    Outcome run = Orvtool("project " + (demo / "demo.p3").string(), dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* scene : {"intro.x2", "garden.x2"}) {
+        SCOPED_TRACE(scene);
+        EXPECT_NE(run.out.find("\"path\": \"" + std::string(scene) + "\", \"resolved\": \"" + (demo / scene).string() + "\""),
+                  std::string::npos)
+            << run.out;
+        const Outcome shown = Orvtool("scene " + (demo / scene).string(), dir);
+        ASSERT_EQ(shown.exitCode, 0) << shown.err;
+        EXPECT_EQ(shown.err, "");
+        // Only the objects without a model (the mirror) resolve to nothing.
+        const auto count = [&](const std::string& text) {
+            size_t n = 0;
+            for (size_t at = shown.out.find(text); at != std::string::npos; at = shown.out.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("\"resolved\": null"), count("\"source\": \"\", \"resolved\": null")) << shown.out;
+        EXPECT_NE(shown.out.find("\"textures\": [{"), std::string::npos) << shown.out;
+    }
+}
+
+}  // namespace demo
