@@ -125,6 +125,23 @@ TEST(OrvtoolRender, WritesNumberedImagesAndAVideoOfAProject) {
     EXPECT_FALSE(fs::exists(dir / "shot03.png"));
 }
 
+// The demo across its scene switch: 100 frames of 640x480 into a video, every render target and
+// the mirror drawn, with nothing on stderr (a sanitizer report would be there).
+TEST(OrvtoolRender, PlaysTheDemoProjectIntoAVideo) {
+    orv::testing::TempDir dir;
+    std::string err;
+    const std::string demo = std::string(ORV_MEDIA_DIR) + "/demo/demo.p3";
+    ASSERT_EQ(Orvtool("render " + demo + " --frames 100 --step 0.1 --size 640x480 --video " + (dir / "demo.mp4").string(),
+                      &err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_GT(fs::file_size(dir / "demo.mp4"), 10000u);
+    // Scene 1 (the garden) is current at 10 s; the intro at 4 s shows it through a window.
+    const std::string intro = (dir / "intro.png").string(), garden = (dir / "garden.png").string();
+    ASSERT_EQ(Orvtool("render " + demo + " --time 4 --out " + intro, &err), 0) << err;
+    ASSERT_EQ(Orvtool("render " + demo + " --time 10 --out " + garden, &err), 0) << err;
+    EXPECT_NE(*orv::platform::ReadWholeFile(intro), *orv::platform::ReadWholeFile(garden));
+}
+
 TEST(OrvtoolRender, BadUsageAndUnreadableFiles) {
     orv::testing::TempDir dir;
     const std::string out = (dir / "x.png").string();
