@@ -9,6 +9,7 @@
 #include "app/frame_loop.h"
 #include "app/options.h"
 #include "app/qt_host.h"
+#include "app/viewport_keys.h"
 #include "persist/media_lookup.h"
 #include "project/project.h"
 #include "project/start_up.h"
@@ -132,11 +133,18 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     orv::app::QtHost host;
-    orv::render::EditorApp app(host);
+    // A saver shows no grid, symbols or selection, starts its project after half a second, and
+    // logs its messages instead of showing them.
+    const bool saver = orv::project::SaverMode();
+    orv::render::EditorApp app(host, saver ? orv::render::RunMode::Saver : orv::render::RunMode::Editor);
+    if (saver) app.ticking = orv::render::ProjectTicking::AfterStartDelay;
     orv::platform::ScriptedPrompter stderrPrompter(&std::cerr);
+    orv::platform::LogPrompter saverLog(std::cerr);
     orv::ui::QtPrompter dialogs;
-    orv::render::PausingPrompter prompter(
-        options.noDialogs ? static_cast<orv::platform::Prompter&>(stderrPrompter) : dialogs, app);
+    orv::platform::Prompter& shown = saver ? static_cast<orv::platform::Prompter&>(saverLog)
+                                     : options.noDialogs ? static_cast<orv::platform::Prompter&>(stderrPrompter)
+                                                         : dialogs;
+    orv::render::PausingPrompter prompter(shown, app);
     app.SetPrompter(&prompter);
     // Textures and meshes made on the device; the device's owner tells them when it comes and goes.
     orv::scene::DeviceResources resources(prompter);
@@ -164,6 +172,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     host.Window()->SetApplication(&app);
+    // The view's keys and mouse fly the camera, drag the selection and pick.
+    orv::app::ViewportEvents viewport(
+        *host.Window(), project, app.picker(),
+        [&app] {
+            const orv::render::Size size = app.BackBufferSize();
+            return orv::math::Viewport{0, 0, size.width, size.height, 0.0f, 1.0f};
+        },
+        [&app](bool capsLock) {
+            if (app.routine()) app.routine()->renderer().SetCapsLock(capsLock);
+        });
+    host.Window()->SetInputFilter([&viewport](QEvent& event) { return viewport.Handle(event); });
     if (options.fullscreen && app.Windowed()) app.SwitchFullscreen();
     int code = 0;
     if (!host.SoftwareRestartWanted()) {
@@ -173,6 +192,7 @@ int main(int argc, char** argv) {
     }
     const bool restart = host.SoftwareRestartWanted();
     const orv::render::Enumeration devices = app.Devices();
+    host.Window()->SetInputFilter(nullptr);
     app.Cleanup();
     app.SetDeviceResources(nullptr);
     app.SetProject(nullptr);

@@ -66,6 +66,7 @@ uint32_t FrameworkWindow::Height() const { return uint32_t(height() * devicePixe
 void FrameworkWindow::SwapBuffers() { context_->swapBuffers(this); }
 
 bool FrameworkWindow::event(QEvent* event) {
+    if (inputFilter_ && inputFilter_(*event)) return true;
     if (app_) {
         switch (event->type()) {
         case QEvent::WindowStateChange: app_->OnMinimized(windowStates() & Qt::WindowMinimized); break;

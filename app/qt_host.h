@@ -34,6 +34,8 @@ class FrameworkWindow : public QWindow, public gfx::PresentTarget {
 public:
     explicit FrameworkWindow(QOpenGLContext* share);
     void SetApplication(render::D3DApplication* app) { app_ = app; }
+    // Sees every event first (the editor view's input); true takes the event.
+    void SetInputFilter(std::function<bool(QEvent&)> filter) { inputFilter_ = std::move(filter); }
 
     bool MakeCurrent() override;
     uint32_t Framebuffer() const override;
@@ -49,6 +51,7 @@ protected:
 
 private:
     render::D3DApplication* app_ = nullptr;
+    std::function<bool(QEvent&)> inputFilter_;
     std::unique_ptr<QOpenGLContext> context_;
 };
 

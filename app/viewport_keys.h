@@ -10,6 +10,7 @@
 #include "platform/math/viewport.h"
 #include "render/viewport_input.h"
 
+class QEvent;
 class QKeyEvent;
 class QWindow;
 
@@ -60,6 +61,25 @@ private:
     std::function<math::Viewport()> viewport_;
     std::function<void()> focusKeeper_;
     QTimer centring_;
+};
+
+// The editor view's input filter: key and mouse events of the view window turned into
+// ViewportInput calls on the project's current scene, with the cursor handled by a
+// QtCursorControl. Events it does not use go on to the window.
+class ViewportEvents {
+public:
+    // `capsLock` is told whether Caps Lock is on with every key and button, for what shows the
+    // picked frame.
+    ViewportEvents(QWindow& window, project::Project& project, render::Picker& picker,
+                   std::function<math::Viewport()> viewport, std::function<void(bool)> capsLock = {});
+
+    // True when the event was the viewport's.
+    bool Handle(QEvent& event);
+
+private:
+    QtCursorControl cursor_;
+    render::ViewportInput input_;
+    std::function<void(bool)> capsLock_;
 };
 
 }  // namespace orv::app

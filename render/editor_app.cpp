@@ -26,6 +26,7 @@ HResult EditorApp::CreateDeviceResources() {
     if (Resources()) {
         routine_ = std::make_unique<FrameRoutine>(device, *Resources(), Messages(), mode_);
         routine_->ticking = ticking;
+        routine_->picker = &picker_;
     }
     return kOk;
 }

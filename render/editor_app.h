@@ -28,6 +28,8 @@ public:
     project::Project* project() { return project_; }
     // Null while there is no device.
     FrameRoutine* routine() { return routine_.get(); }
+    // What the viewport picks with; it keeps the last pick across devices.
+    Picker& picker() { return picker_; }
     // What the statistics show besides the frame rate (the saver's settings).
     FrameStatistics statistics;
     // Applied to every routine made from now on.
@@ -45,6 +47,7 @@ protected:
 private:
     project::Project* project_ = nullptr;
     RunMode mode_;
+    Picker picker_;
     std::unique_ptr<FrameRoutine> routine_;
     gfx::TextFont textFont_;
 };

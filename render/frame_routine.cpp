@@ -41,6 +41,8 @@ void FrameRoutine::RunProjectTick(project::Project& project, double now) {
 void FrameRoutine::DrawFrame(project::Project& project, double now, const FrameStatistics& statistics,
                              gfx::TextFont* font) {
     ++frameNumber_;
+    std::optional<Picker::DrawingPass> drawing;
+    if (picker) drawing.emplace(*picker);
     if (device_.Caps().wBuffer) device_.SetRenderState(gfx::RenderState::ZEnable, kUseWBuffer);
     RunProjectTick(project, now);
     // The tick may have switched scenes: the frame belongs to the scene it left current.

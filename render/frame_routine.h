@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/gfx/text_font.h"
+#include "render/picking.h"
 #include "render/scene_renderer.h"
 
 namespace orv::audio {
@@ -45,6 +46,8 @@ public:
     bool showsProject = false;
     // The music the tick keeps in step with the project (the saver runtime's); none without.
     audio::MusicPlayer* music = nullptr;
+    // The editor's picker, which refuses picks while a frame is drawn; none without.
+    Picker* picker = nullptr;
 
     SceneRenderer& renderer() { return renderer_; }
     uint64_t frameNumber() const { return frameNumber_; }
