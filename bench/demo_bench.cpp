@@ -1,7 +1,7 @@
 // bench/demo_bench.cpp
 // The demo project at 640x480, one frame every 1/60 s: through the frame routine on the GL
 // device, as `orvtool render` draws it, and through a minimal hand-written GL path that replays
-// the draws of one demo frame recorded on the null device. Each side has its own headless
+// the draws of the same frames recorded on the null device. Each side has its own headless
 // context; every iteration ends with glFinish, so the time is the whole frame's.
 #include "bench/demo_bench.h"
 
@@ -70,8 +70,8 @@ public:
         routine_->ticking = render::ProjectTicking::EveryFrame;
     }
 
-    // Draws the next frame, 1/60 s after the last.
-    void Frame() { routine_->DrawFrame(*project_, double(++frame_) * kStep); }
+    // Draws the next frame: the first at 0 s, then one every 1/60 s.
+    void Frame() { routine_->DrawFrame(*project_, double(frame_++) * kStep); }
 
 private:
     platform::ScriptedPrompter messages_{&std::cerr};
@@ -103,9 +103,10 @@ struct DeviceDemo {
     }
 };
 
-// What the bare path draws each frame, for the line after the table.
+// What the bare path replays, for the line after the table: triangles, draws and draws left out
+// summed over the recorded frames, and the textures uploaded.
 struct ReplayCounts {
-    uint64_t triangles = 0, draws = 0, textures = 0, skipped = 0;  // triangles and draws of all recorded frames
+    uint64_t triangles = 0, draws = 0, skipped = 0, textures = 0;
 };
 ReplayCounts& Counts() {
     static ReplayCounts counts;
@@ -539,13 +540,14 @@ void PrintDemoRatios(const RatioReporter& times) {
     const double ours = times.Time("Demo/Frame"), bare = times.Time("Demo/BareGL");
     if (ours <= 0 || bare <= 0) return;
     const ReplayCounts& counts = Counts();
-    std::printf("\nThe demo at %ux%u: %.1f frames per second through the frame routine on the GL device "
-                "(target >= 60), %.1f through the bare GL path; ratio %.2f (target <= 1.5); "
-                "%.0f triangles a frame in both (%.1f draws a frame, the mean of %d frames; %llu textures",
-                kWidth, kHeight, 1000.0 / ours, 1000.0 / bare, ours / bare, double(counts.triangles) / kRecordedFrames,
-                double(counts.draws) / kRecordedFrames, kRecordedFrames, static_cast<unsigned long long>(counts.textures));
-    if (counts.skipped) std::printf(", %llu draws in them not replayed", static_cast<unsigned long long>(counts.skipped));
-    std::printf(")\n");
+    std::printf("\nThe demo at %ux%u: %.0f triangles a frame in both (%.1f draws, the mean of %d frames; %llu textures",
+                kWidth, kHeight, double(counts.triangles) / kRecordedFrames, double(counts.draws) / kRecordedFrames,
+                kRecordedFrames, static_cast<unsigned long long>(counts.textures));
+    if (counts.skipped) std::printf("; %llu draws not replayed", static_cast<unsigned long long>(counts.skipped));
+    std::printf(")\n  Demo/Frame, the frame routine on the GL device: %.1f frames per second (target >= 60)\n"
+                "  Demo/BareGL, the hand-written GL path: %.1f frames per second\n"
+                "  Demo/Frame / Demo/BareGL: %.2f (target <= 1.5)\n",
+                1000.0 / ours, 1000.0 / bare, ours / bare);
 }
 
 }  // namespace orv::bench
