@@ -1,7 +1,8 @@
 // bench/render_bench.cpp
 // The frame routine's own CPU time: a scene of 500 textured quads with materials and three
 // lights drawn on the null device (no GL), against composing the same objects' matrices alone,
-// the least work any frame does with them.
+// the least work any frame does with them. The demo project's frames on the GL device against a
+// bare GL path are in demo_bench.cpp and run in the same table.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/demo_bench.h"
 #include "bench/ratio_reporter.h"
 #include "platform/file_io.h"
 #include "platform/gfx/null_device.h"
@@ -114,11 +116,17 @@ void PrintRatios(const bench::RatioReporter& times) {
                 kObjects, ours / 1000, ours / base, base / 1000);
 }
 
+void PrintAll(const bench::RatioReporter& times) {
+    PrintRatios(times);
+    bench::PrintDemoRatios(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Frame/500Objects", Renderer)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Compose/500Objects", Compose)->Unit(benchmark::kMicrosecond);
-    bench::RatioReporter reporter(PrintRatios);
+    bench::RegisterDemoBenchmarks();
+    bench::RatioReporter reporter(PrintAll);
     return bench::RunWithRatios(argc, argv, reporter);
 }
