@@ -1,0 +1,107 @@
+// ui/test/main_frame_test.cpp
+// The editor's frame: the viewport's 4:3 fit, the first-run layout and the saved layout.
+#include "ui/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace orv::ui {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "main_frame_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+TEST(FitViewport, KeepsFourToThreeLessTheBorderAndCentres) {
+    struct Case {
+        QSize view;
+        QRect viewport;
+    };
+    const Case cases[] = {
+        {{1000, 600}, {106, 5, 787, 590}},  // 600 x 4/3 = 800, less 13 and 10
+        {{800, 900}, {6, 155, 787, 590}},   // the height becomes 800 x 0.75 = 600
+        {{50, 40}, {5, 5, 40, 30}},         // below the minimum
+        {{0, 0}, {-20, -15, 40, 30}},
+        {{647, 481}, {0, 0, 628, 471}},     // fractions are truncated at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.view.width()) + "x" + std::to_string(c.view.height()));
+        const QRect fitted = FitViewport(c.view);
+        EXPECT_EQ(fitted.size(), c.viewport.size());
+        EXPECT_EQ(fitted.topLeft(), QPoint((c.view.width() - fitted.width()) / 2, (c.view.height() - fitted.height()) / 2));
+    }
+}
+
+TEST(MainFrame, FirstRunDocksEachBarOnItsSideWithItsTitle) {
+    App();
+    MainFrame frame;
+    frame.resize(1200, 800);
+    frame.show();
+    struct Expected {
+        BarId id;
+        const char* title;
+        Qt::DockWidgetArea area;
+    };
+    const Expected bars[] = {
+        {BarId::Scene, "Scene Objects Window", Qt::LeftDockWidgetArea},
+        {BarId::Properties, "Properties Window", Qt::RightDockWidgetArea},
+        {BarId::Transformations, "T R A N S F O R M A T I O N S     [ x,y,z ]", Qt::TopDockWidgetArea},
+        {BarId::Timeline, "Timeline Window", Qt::BottomDockWidgetArea},
+    };
+    for (const Expected& e : bars) {
+        QDockWidget* bar = frame.bar(e.id);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->windowTitle().toStdString(), e.title);
+        EXPECT_EQ(bar->objectName().toStdString(), "SCBar-" + std::to_string(int(e.id)));
+        EXPECT_EQ(frame.dockWidgetArea(bar), e.area) << e.title;
+    }
+    EXPECT_EQ(frame.bar(BarId::Timeline)->allowedAreas(), Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    EXPECT_FALSE(frame.animationToolbar()->isVisible());
+    EXPECT_FALSE(frame.palette()->isVisible());
+    EXPECT_FALSE(frame.materialEditor()->isVisible());
+    EXPECT_EQ(frame.materialEditor()->windowTitle().toStdString(), "M A T E R I A L    E D I T O R       ");
+    EXPECT_EQ(frame.materialEditor()->width(), 225);
+    EXPECT_FALSE(frame.textureViewer()->isVisible());
+    // The viewport follows the view's size by the 4:3 rule.
+    QApplication::processEvents();
+    EXPECT_EQ(frame.viewport()->geometry(), FitViewport(frame.view()->size()));
+}
+
+TEST(MainFrame, ASavedLayoutComesBackAndGarbageGivesTheFirstRunOne) {
+    App();
+    QByteArray saved;
+    {
+        MainFrame frame;
+        frame.resize(1200, 800);
+        frame.show();
+        frame.addDockWidget(Qt::RightDockWidgetArea, frame.bar(BarId::Scene));
+        frame.bar(BarId::Timeline)->hide();
+        QApplication::processEvents();
+        saved = frame.SaveLayout();
+    }
+    {
+        MainFrame frame;
+        frame.resize(1200, 800);
+        frame.show();
+        EXPECT_TRUE(frame.RestoreLayout(saved));
+        QApplication::processEvents();
+        EXPECT_EQ(frame.dockWidgetArea(frame.bar(BarId::Scene)), Qt::RightDockWidgetArea);
+        EXPECT_FALSE(frame.bar(BarId::Timeline)->isVisible());
+    }
+    for (const QByteArray& bad : {QByteArray("garbage"), QByteArray(), saved.left(saved.size() / 2)}) {
+        MainFrame frame;
+        frame.show();
+        EXPECT_FALSE(frame.RestoreLayout(bad));
+        QApplication::processEvents();
+        EXPECT_EQ(frame.dockWidgetArea(frame.bar(BarId::Scene)), Qt::LeftDockWidgetArea);
+        EXPECT_TRUE(frame.bar(BarId::Timeline)->isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace orv::ui
