@@ -18,19 +18,14 @@
 
 #include "app/qt_host.h"
 #include "render/viewer_app.h"
+#include "app/test/test_application.h"
 
 extern char** environ;
 
 namespace orv::app {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "app_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return test::TestApplication<QApplication>(); }
 
 void Pump(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -8,17 +8,12 @@
 #include <chrono>
 
 #include "app/viewport_keys.h"
+#include "app/test/test_application.h"
 
 namespace orv::app {
 namespace {
 
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "app_cursor_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
+QGuiApplication& App() { return test::TestApplication<QGuiApplication>(); }
 
 void Pump(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -6,16 +6,12 @@
 
 #include <QApplication>
 
+#include "app/test/test_application.h"
+
 namespace orv::ui {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "main_frame_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return app::test::TestApplication<QApplication>(); }
 
 TEST(FitViewport, KeepsFourToThreeLessTheBorderAndCentres) {
     struct Case {
