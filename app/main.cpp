@@ -2,11 +2,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QSurfaceFormat>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "app/frame_loop.h"
+#include "app/lsan_suppressions.h"
 #include "app/options.h"
 #include "app/qt_host.h"
 #include "app/viewport_keys.h"
@@ -18,6 +21,8 @@
 #include "scene/device_resources.h"
 #include "scene/scene_file.h"
 #include "ui/device_chooser_dialog.h"
+#include "ui/main_frame.h"
+#include "ui/viewport_widget.h"
 #include "ui/qt_prompter.h"
 
 namespace {
@@ -81,6 +86,15 @@ void OpenAndPlay(orv::project::Project& project, const std::string& file, orv::p
     scene.clock().Play(orv::anim::PlayMode(scene.clock().mode));
 }
 
+// "<project file or Untitled>[*] - Orvane Dorur 2.0b"; the mark shows while a document is
+// modified.
+QString FrameTitle(const orv::project::Project& project) {
+    const std::string name = project.projectPath.empty()
+                                 ? std::string("Untitled")
+                                 : std::filesystem::path(project.projectPath).filename().string();
+    return QString::fromStdString(name) + "[*] - Orvane Dorur 2.0b";
+}
+
 // The symbols of cameras and lights: beside the program, or in the media generated beside it.
 void LoadSymbols(orv::scene::DeviceResources& resources) {
     namespace fs = std::filesystem;
@@ -130,12 +144,17 @@ int main(int argc, char** argv) {
         }
     } removeTempFolder;
 
+    // A saver shows no grid, symbols or selection, starts its project after half a second, and
+    // logs its messages instead of showing them; it draws in the framework's own window. The
+    // editor draws in the viewport of its main frame, which shares the device context's objects.
+    const bool saver = orv::project::SaverMode();
+    if (!saver) {
+        QSurfaceFormat::setDefaultFormat(orv::app::QtGlContext::Format());
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     orv::app::QtHost host;
-    // A saver shows no grid, symbols or selection, starts its project after half a second, and
-    // logs its messages instead of showing them.
-    const bool saver = orv::project::SaverMode();
     orv::render::EditorApp app(host, saver ? orv::render::RunMode::Saver : orv::render::RunMode::Editor);
     if (saver) app.ticking = orv::render::ProjectTicking::AfterStartDelay;
     orv::platform::ScriptedPrompter stderrPrompter(&std::cerr);
@@ -165,12 +184,35 @@ int main(int argc, char** argv) {
         app.onStatsUpdated = [&app] { std::cerr << app.FrameStats() << '\n' << app.DeviceStats() << std::endl; };
     }
     orv::app::QuitOnSignals quitOnSignals;
+    std::unique_ptr<orv::ui::MainFrame> frame;
+    orv::ui::ViewportWidget* viewportWidget = nullptr;
+    if (!saver) {
+        frame = std::make_unique<orv::ui::MainFrame>();
+        viewportWidget = new orv::ui::ViewportWidget;
+        frame->SetViewport(viewportWidget);
+        frame->setWindowTitle(FrameTitle(project));
+        // Without a window manager "maximized" means nothing: start at the screen's size.
+        frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        frame->showMaximized();
+        QCoreApplication::processEvents();  // the viewport makes its GL context when shown
+        host.SetEmbeddedTarget(viewportWidget, [viewportWidget] {
+            return orv::render::Size{viewportWidget->Width(), viewportWidget->Height()};
+        });
+        frame->onViewportResized = [&app, viewportWidget](QSize) {
+            if (app.Ready() && app.Windowed()) app.ResizeBackBuffer(viewportWidget->Width(), viewportWidget->Height());
+        };
+        frame->onClose = [] { QCoreApplication::quit(); };
+        frame->onFullScreen = [&app] {
+            if (app.Windowed()) app.SwitchFullscreen();
+        };
+    }
     if (orv::render::Failed(app.Start())) {
         app.Cleanup();
         app.SetDeviceResources(nullptr);
         app.SetProject(nullptr);
         return 1;
     }
+    KeepGlDriversLoaded();
     host.Window()->SetApplication(&app);
     // The view's keys and mouse fly the camera, drag the selection and pick.
     orv::app::ViewportEvents viewport(
@@ -183,6 +225,12 @@ int main(int argc, char** argv) {
             if (app.routine()) app.routine()->renderer().SetCapsLock(capsLock);
         });
     host.Window()->SetInputFilter([&viewport](QEvent& event) { return viewport.Handle(event); });
+    if (viewportWidget) {
+        viewportWidget->installEventFilter(&viewport);
+        viewport.cursor().SetArea([viewportWidget] {
+            return QRect(viewportWidget->mapTo(viewportWidget->window(), QPoint(0, 0)), viewportWidget->size());
+        });
+    }
     if (options.fullscreen && app.Windowed()) app.SwitchFullscreen();
     int code = 0;
     if (!host.SoftwareRestartWanted()) {
@@ -193,6 +241,7 @@ int main(int argc, char** argv) {
     const bool restart = host.SoftwareRestartWanted();
     const orv::render::Enumeration devices = app.Devices();
     host.Window()->SetInputFilter(nullptr);
+    if (viewportWidget) viewportWidget->removeEventFilter(&viewport);
     app.Cleanup();
     app.SetDeviceResources(nullptr);
     app.SetProject(nullptr);

@@ -15,7 +15,7 @@
 namespace orv::app {
 namespace {
 
-QSurfaceFormat DeviceFormat() {
+QSurfaceFormat DeviceFormatOf() {
     QSurfaceFormat f;
     f.setRenderableType(QSurfaceFormat::OpenGL);
     f.setVersion(3, 3);
@@ -33,8 +33,13 @@ bool SoftwareRendering() {
 
 }  // namespace
 
+QSurfaceFormat QtGlContext::Format() { return DeviceFormatOf(); }
+
 bool QtGlContext::Create() {
-    context_.setFormat(DeviceFormat());
+    context_.setFormat(DeviceFormatOf());
+    // Widgets that show the device's image (the editor's viewport) share through the global
+    // context when the application set one up.
+    if (QOpenGLContext* global = QOpenGLContext::globalShareContext()) context_.setShareContext(global);
     if (!context_.create()) return false;
     surface_.setFormat(context_.format());
     surface_.create();
@@ -51,9 +56,9 @@ std::string QtGlContext::Renderer() {
 
 FrameworkWindow::FrameworkWindow(QOpenGLContext* share) {
     setSurfaceType(QSurface::OpenGLSurface);
-    setFormat(DeviceFormat());
+    setFormat(DeviceFormatOf());
     context_ = std::make_unique<QOpenGLContext>();
-    context_->setFormat(DeviceFormat());
+    context_->setFormat(DeviceFormatOf());
     context_->setShareContext(share);
     context_->create();
     setMinimumSize(QSize(100, 100));
@@ -91,7 +96,7 @@ void FrameworkWindow::exposeEvent(QExposeEvent*) {
 }
 
 void FrameworkWindow::resizeEvent(QResizeEvent*) {
-    if (app_ && app_->Windowed()) app_->ResizeBackBuffer(Width(), Height());
+    if (app_ && app_->Windowed() && !fullScreenOnly_) app_->ResizeBackBuffer(Width(), Height());
 }
 
 void FrameworkWindow::keyPressEvent(QKeyEvent* event) {
@@ -161,12 +166,21 @@ std::vector<render::AdapterSource> QtHost::Adapters() {
 void QtHost::CreateWindow(const std::string& title) {
     window_ = std::make_unique<FrameworkWindow>(context_ ? context_->Context() : nullptr);
     window_->setTitle(QString::fromStdString(title));
+    window_->SetFullScreenOnly(embedded_ != nullptr);
     windowBounds_ = QGuiApplication::primaryScreen()->availableGeometry();
     window_->setGeometry(windowBounds_);
 }
 
 void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
     if (!window_) return;
+    if (embedded_ && windowed) {
+        // The editor's viewport shows the windowed image; the framework's window waits for full
+        // screen.
+        window_->hide();
+        window_->setFlags(Qt::Window);
+        windowed_ = true;
+        return;
+    }
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* screen = adapterOrdinal < uint32_t(screens.size()) ? screens[adapterOrdinal] : window_->screen();
     if (windowed) {
@@ -186,6 +200,7 @@ void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
 }
 
 render::Size QtHost::ClientSize() const {
+    if (embedded_ && windowed_ && embeddedSize_) return embeddedSize_();
     if (!window_) return {};
     return {window_->Width(), window_->Height()};
 }

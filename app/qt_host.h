@@ -17,6 +17,8 @@ namespace orv::app {
 // objects, so one device draws for any number of windows.
 class QtGlContext : public gfx::GlContext {
 public:
+    // The format of the device's context and of every surface it presents into.
+    static QSurfaceFormat Format();
     // False when the display system offers no such context.
     bool Create();
     bool MakeCurrent() override;
@@ -34,6 +36,9 @@ class FrameworkWindow : public QWindow, public gfx::PresentTarget {
 public:
     explicit FrameworkWindow(QOpenGLContext* share);
     void SetApplication(render::D3DApplication* app) { app_ = app; }
+    // The window serves full screen only (another surface shows the windowed image): its own
+    // size changes leave the back buffer alone.
+    void SetFullScreenOnly(bool on) { fullScreenOnly_ = on; }
     // Sees every event first (the editor view's input); true takes the event.
     void SetInputFilter(std::function<bool(QEvent&)> filter) { inputFilter_ = std::move(filter); }
 
@@ -52,6 +57,7 @@ protected:
 private:
     render::D3DApplication* app_ = nullptr;
     std::function<bool(QEvent&)> inputFilter_;
+    bool fullScreenOnly_ = false;
     std::unique_ptr<QOpenGLContext> context_;
 };
 
@@ -65,6 +71,13 @@ public:
     // Runs the "Select Rendering Device" dialog; without one the chooser is cancelled.
     void SetChooserDialog(std::function<bool(render::DeviceChooser&)> dialog) { dialog_ = std::move(dialog); }
     FrameworkWindow* Window() { return window_.get(); }
+    // Draws windowed into `target` (the editor's viewport, which must share the device context's
+    // objects) instead of the framework's window, which then serves full screen only. `size`
+    // gives the target's drawable size in pixels.
+    void SetEmbeddedTarget(gfx::PresentTarget* target, std::function<render::Size()> size) {
+        embedded_ = target;
+        embeddedSize_ = std::move(size);
+    }
     // The reference device was chosen in a process that draws in hardware: the process must start
     // again with the software renderer.
     bool SoftwareRestartWanted() const { return softwareRestart_; }
@@ -79,7 +92,9 @@ public:
                                                       const render::DeviceInfo& device, render::Size backBuffer,
                                                       bool depth) override;
     bool ResetDevice(gfx::Device& device, render::Size backBuffer) override;
-    gfx::PresentTarget* Target() override { return window_.get(); }
+    gfx::PresentTarget* Target() override {
+        return embedded_ && windowed_ ? embedded_ : static_cast<gfx::PresentTarget*>(window_.get());
+    }
     void Quit(int code) override;
     bool RunDeviceChooser(render::DeviceChooser& chooser) override;
 
@@ -87,6 +102,8 @@ private:
     std::unique_ptr<QtGlContext> context_;
     std::unique_ptr<FrameworkWindow> window_;
     std::function<bool(render::DeviceChooser&)> dialog_;
+    gfx::PresentTarget* embedded_ = nullptr;
+    std::function<render::Size()> embeddedSize_;
     QRect windowBounds_;
     bool windowed_ = true;
     bool softwareRestart_ = false;

@@ -139,13 +139,14 @@ render::PickRequest QtCursorControl::CursorInViewport() const {
         viewport.width = uint32_t(std::lround(window_.width() * ratio));
         viewport.height = uint32_t(std::lround(window_.height() * ratio));
     }
-    // The window's client area is stretched over the viewport.
-    const QPointF local = window_.mapFromGlobal(QCursor::pos());
+    // The viewport's area of the window is stretched over the viewport.
+    const QRect area = area_ ? area_() : QRect(0, 0, window_.width(), window_.height());
+    const QPointF local = window_.mapFromGlobal(QCursor::pos()) - QPointF(area.topLeft());
     render::PickRequest request;
     request.viewport = viewport;
-    if (window_.width() > 0 && window_.height() > 0) {
-        request.x = float(local.x() * viewport.width / window_.width());
-        request.y = float(local.y() * viewport.height / window_.height());
+    if (area.width() > 0 && area.height() > 0) {
+        request.x = float(local.x() * viewport.width / area.width());
+        request.y = float(local.y() * viewport.height / area.height());
     }
     return request;
 }

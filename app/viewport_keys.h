@@ -1,7 +1,9 @@
 // app/viewport_keys.h
 #pragma once
 
+#include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QTimer>
 #include <Qt>
 #include <functional>
@@ -41,6 +43,9 @@ public:
     // What gives the keyboard focus back to the main window; by default the view window asks to
     // be activated when it is not.
     void SetFocusKeeper(std::function<void()> keeper) { focusKeeper_ = std::move(keeper); }
+    // Where the viewport lies in the window (logical pixels), when it fills only part of it (a
+    // widget in the editor's frame); by default the whole window.
+    void SetArea(std::function<QRect()> area) { area_ = std::move(area); }
     // The cursor's offset from the centre of the screen, for ViewportInput::MouseMove.
     render::CursorPoint OffsetFromCentre() const;
 
@@ -60,21 +65,29 @@ private:
     QWindow& window_;
     std::function<math::Viewport()> viewport_;
     std::function<void()> focusKeeper_;
+    std::function<QRect()> area_;
     QTimer centring_;
 };
 
 // The editor view's input filter: key and mouse events of the view window turned into
 // ViewportInput calls on the project's current scene, with the cursor handled by a
 // QtCursorControl. Events it does not use go on to the window.
-class ViewportEvents {
+class ViewportEvents : public QObject {
 public:
     // `capsLock` is told whether Caps Lock is on with every key and button, for what shows the
     // picked frame.
     ViewportEvents(QWindow& window, project::Project& project, render::Picker& picker,
                    std::function<math::Viewport()> viewport, std::function<void(bool)> capsLock = {});
 
+    QtCursorControl& cursor() { return cursor_; }
+
     // True when the event was the viewport's.
     bool Handle(QEvent& event);
+    // As an event filter of a widget that shows the viewport.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        (void)watched;
+        return Handle(*event);
+    }
 
 private:
     QtCursorControl cursor_;

@@ -1,6 +1,8 @@
 // ui/main_frame.cpp
 #include "ui/main_frame.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QDataStream>
 #include <QEvent>
 #include <QIODevice>
@@ -62,7 +64,20 @@ MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent) {
     addToolBar(Qt::TopToolBarArea, animationToolbar_);
     animationToolbar_->hide();
 
+    auto* fullScreen = new QAction(this);
+    fullScreen->setShortcut(Qt::Key_F11);
+    fullScreen->setShortcutContext(Qt::ApplicationShortcut);
+    connect(fullScreen, &QAction::triggered, this, [this] {
+        if (onFullScreen) onFullScreen();
+    });
+    addAction(fullScreen);
+
     firstRunState_ = saveState(kLayoutVersion);
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && onClose) onClose();
 }
 
 QDockWidget* MainFrame::MakeBar(BarId id, const char* title, QSize defaultSize, Qt::DockWidgetArea area) {

@@ -51,6 +51,9 @@ public:
     void SetViewport(QWidget* viewport);
     // Called with the viewport's new size whenever it is fitted again.
     std::function<void(QSize)> onViewportResized;
+    // The window is closed (the program ends), and F11 asks for full screen.
+    std::function<void()> onClose;
+    std::function<void()> onFullScreen;
 
     // Puts `content` into a bar and sizes the bar to the content's width + 7 by `height` (0: the
     // content's height + 7).
@@ -67,6 +70,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QDockWidget* MakeBar(BarId id, const char* title, QSize defaultSize, Qt::DockWidgetArea area);

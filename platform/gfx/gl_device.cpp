@@ -15,6 +15,13 @@ namespace orv::gfx {
 
 namespace {
 
+// Clears errors left by earlier calls (another context's surface, a driver quirk), so that a
+// creation checks only its own calls. Bounded: a lost context reports without end.
+void DrainGlErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 constexpr uint64_t kTextureMemory = 512ull << 20;
 
 GLenum PrimitiveMode(PrimitiveType type) {
@@ -205,7 +212,8 @@ bool GlDevice::CreateBackBuffer(uint32_t width, uint32_t height) {
     const bool depth = hasDepth_;
     backBuffer_ = std::make_shared<GlSurface>(shared_.get(), color, GL_TEXTURE_2D, width, height, Format::X8R8G8B8);
     if (depth) {
-        auto rb = std::make_shared<GlName>(GlName::Kind::Renderbuffer, shared_);
+        DrainGlErrors();
+    auto rb = std::make_shared<GlName>(GlName::Kind::Renderbuffer, shared_);
         glBindRenderbuffer(GL_RENDERBUFFER, rb->id);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(width), GLsizei(height));
         backDepth_ = std::make_shared<GlSurface>(shared_.get(), rb, 0, width, height, Format::D24S8);
@@ -390,6 +398,7 @@ Result<std::shared_ptr<Texture>> GlDevice::CreateTexture(uint32_t width, uint32_
     if (Status s = CheckTextureRequest(width, height, usage, format, caps_); !s) return s.error();
     if (IsCompressed(format) && !s3tc_) return Error{"this OpenGL driver cannot hold DXT-compressed textures"};
     const uint32_t count = MipLevelCount(width, height, levels);
+    DrainGlErrors();
     auto texture = std::make_shared<GlTexture>(shared_, width, height, count, usage, format);
     cache_.boundTexture = {};
     if (glGetError() != GL_NO_ERROR) return Error{"the device could not create the texture"};
@@ -400,6 +409,7 @@ Result<std::shared_ptr<CubeTexture>> GlDevice::CreateCubeTexture(uint32_t edge, 
                                                                  Format format) {
     if (Status s = CheckTextureRequest(edge, edge, usage, format, caps_); !s) return s.error();
     if (IsCompressed(format) && !s3tc_) return Error{"this OpenGL driver cannot hold DXT-compressed textures"};
+    DrainGlErrors();
     auto texture = std::make_shared<GlCubeTexture>(shared_, edge, MipLevelCount(edge, edge, levels), usage, format);
     cache_.boundTexture = {};
     if (glGetError() != GL_NO_ERROR) return Error{"the device could not create the cube texture"};
@@ -410,6 +420,7 @@ Result<std::shared_ptr<Surface>> GlDevice::CreateDepthStencilSurface(uint32_t wi
     if (width == 0 || height == 0) return Error{"a depth surface needs a width and height above 0"};
     if (width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) return Error{"the depth surface is too large"};
     if (!IsDepthFormat(format)) return Error{"the depth format " + std::to_string(uint32_t(format)) + " is not supported"};
+    DrainGlErrors();
     auto rb = std::make_shared<GlName>(GlName::Kind::Renderbuffer, shared_);
     glBindRenderbuffer(GL_RENDERBUFFER, rb->id);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(width), GLsizei(height));
@@ -420,6 +431,7 @@ Result<std::shared_ptr<Surface>> GlDevice::CreateDepthStencilSurface(uint32_t wi
 Result<std::shared_ptr<VertexBuffer>> GlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf) {
     if (bytes == 0) return Error{"a vertex buffer needs a size above 0"};
     if (bytes > (1u << 30)) return Error{"the vertex buffer is too large"};
+    DrainGlErrors();
     auto buffer = std::make_shared<GlVertexBuffer>(shared_, bytes, usage, fvf);
     if (glGetError() != GL_NO_ERROR) return Error{"the device could not create the vertex buffer"};
     return std::shared_ptr<VertexBuffer>(std::move(buffer));
@@ -429,6 +441,7 @@ Result<std::shared_ptr<IndexBuffer>> GlDevice::CreateIndexBuffer(uint32_t bytes,
     if (bytes == 0) return Error{"an index buffer needs a size above 0"};
     if (bytes > (1u << 30)) return Error{"the index buffer is too large"};
     if (format != Format::Index16 && format != Format::Index32) return Error{"index buffers are 16 or 32 bit"};
+    DrainGlErrors();
     auto buffer = std::make_shared<GlIndexBuffer>(shared_, bytes, usage, format);
     if (glGetError() != GL_NO_ERROR) return Error{"the device could not create the index buffer"};
     return std::shared_ptr<IndexBuffer>(std::move(buffer));
