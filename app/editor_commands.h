@@ -156,6 +156,7 @@ public:
 
     // Installs (or replaces) the handler of `id`; one without `run` removes it.
     void Register(int32_t id, Handler handler);
+    void Remove(int32_t id) { handlers_.erase(id); }
     void Register(int32_t id, std::function<void()> run, std::function<bool()> enabled = {},
                   std::function<bool()> checked = {}) {
         Register(id, Handler{std::move(run), std::move(enabled), std::move(checked)});
@@ -177,17 +178,17 @@ struct CommandModel {
     EditorSettings& settings;
     platform::Prompter& prompter;
     // The drawer special objects are made with; null (or unset) while there is none.
-    std::function<scene::ObjectDrawer*()> drawer;
+    std::function<scene::ObjectDrawer*()> drawer{};
     // Makes an object of a skinned kind (105, 112..114) from the model file at `path` in the
     // current scene; its slot or -1. Unset: those kinds cannot be made.
-    std::function<int32_t(int32_t kind, const std::string& path)> addSkinnedObject;
+    std::function<int32_t(int32_t kind, const std::string& path)> addSkinnedObject{};
     // Starts the project's music.
-    std::function<void()> playMusic;
+    std::function<void()> playMusic{};
     // Clears the timeline window before a deletion.
-    std::function<void()> clearTimeline;
+    std::function<void()> clearTimeline{};
     // After a command changed the model (`id` the command): the scene's slots or selection, the
     // project, the display settings.
-    std::function<void(int32_t id)> changed;
+    std::function<void(int32_t id)> changed{};
 };
 
 // Registers the commands that need only the model: the project and scene files, Load Object,
