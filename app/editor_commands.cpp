@@ -269,6 +269,13 @@ const CommandInfo* FindCommand(int32_t id) {
     return nullptr;
 }
 
+std::string CommandName(std::string_view text) {
+    std::string name;
+    for (char c : text.substr(0, text.find('\t')))
+        if (c != '&') name += c;
+    return name;
+}
+
 std::vector<std::string> CommandKeys(int32_t id) {
     std::vector<std::string> keys;
     if (const CommandInfo* c = FindCommand(id)) {
@@ -382,7 +389,6 @@ constexpr const char* kLoadSkinnedTitle = "Load Skinned Mesh";
 constexpr const char* kLoadSkinnedFilter = "X -Files (*.X)|*.X;*.x||";
 constexpr const char* kSaveSceneTitle = "Save Scene";
 constexpr const char* kHelpFile = "help/Help.html";
-constexpr int32_t kWormKind = 111;
 
 bool KindAvailable(scene::ObjectKind kind) { return scene::CreateExtension(int32_t(kind)) != nullptr; }
 
@@ -439,7 +445,11 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
     });
     add(cmd::kSaveProjectAs, [m] { (void)m->project.SaveProject(); });
     add(cmd::kSaveAll, [m] { (void)m->project.SaveAllScenes(); });
-    add(cmd::kNewScene, [current] { current().Reset(); });
+    // A new scene is untitled: saving it never writes over the file it replaced.
+    add(cmd::kNewScene, [current] {
+        current().Reset();
+        current().SetPath("");
+    });
     add(cmd::kOpenScene, [m] { m->project.OpenOtherScene(); });
     add(cmd::kSaveScene, [m, current] {
         const std::optional<std::string> path = m->prompter.SaveFileName(kSaveSceneTitle, scene::kSceneFilter, "");
@@ -495,11 +505,7 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
             [m, kind] { return KindAvailable(kind) && bool(m->addSkinnedObject); });
     }
     add(
-        cmd::kWorm,
-        [m] {
-            const std::optional<std::string> path = PickExisting(m->prompter, kLoadSkinnedTitle, kLoadSkinnedFilter);
-            if (path && m->addSkinnedObject) m->addSkinnedObject(kWormKind, *path);
-        },
+        cmd::kWorm, [m] { (void)m->prompter.OpenFileName(kLoadSkinnedTitle, kLoadSkinnedFilter, ""); },
         [] { return KindAvailable(scene::ObjectKind::Kupus); });
 
     // Selection.

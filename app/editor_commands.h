@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -104,6 +105,8 @@ struct CommandInfo {
 std::span<const CommandInfo> Commands();
 // The row of `id`; null for an id that is no command.
 const CommandInfo* FindCommand(int32_t id);
+// A menu text as scripts name it: without "&" and without the tab and the key after it.
+std::string CommandName(std::string_view text);
 // The keys of `id` (empty for none).
 std::vector<std::string> CommandKeys(int32_t id);
 
@@ -180,14 +183,15 @@ struct CommandModel {
     // The drawer special objects are made with; null (or unset) while there is none.
     std::function<scene::ObjectDrawer*()> drawer{};
     // Makes an object of a skinned kind (105, 112..114) from the model file at `path` in the
-    // current scene; its slot or -1. Unset: those kinds cannot be made.
+    // current scene, placed and scaled as the kind wants; its slot or -1. Unset: those kinds
+    // cannot be made.
     std::function<int32_t(int32_t kind, const std::string& path)> addSkinnedObject{};
     // Starts the project's music.
     std::function<void()> playMusic{};
     // Clears the timeline window before a deletion.
     std::function<void()> clearTimeline{};
-    // After a command changed the model (`id` the command): the scene's slots or selection, the
-    // project, the display settings.
+    // After a command that may have changed the model (`id` the command): the scene's slots or
+    // selection, the project, the display settings.
     std::function<void(int32_t id)> changed{};
 };
 

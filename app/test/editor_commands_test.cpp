@@ -85,9 +85,7 @@ TEST(CommandTable, MenuTextsAndKeysNameOneCommandEach) {
     std::map<std::string, int32_t> byText;
     for (const Menu& menu : MenuBar()) {
         ForEachItem(menu.items, [&](const MenuItem& item) {
-            std::string text;
-            for (char c : item.text.substr(0, item.text.find('\t')))
-                if (c != '&') text += c;
+            const std::string text = CommandName(item.text);
             const auto [it, inserted] = byText.emplace(text, item.id);
             EXPECT_TRUE(inserted || it->second == item.id) << "\"" << text << "\" in " << menu.title;
         });
@@ -209,6 +207,18 @@ TEST_F(ModelCommandsTest, LoadObjectAsksForAnXFileAndAddsIt) {
     EXPECT_EQ(CountObjects(), 1);
 }
 
+TEST_F(ModelCommandsTest, SaveSceneWritesTheFileAndNewSceneForgetsIt) {
+    const std::string path = (dir_ / "a.x2").string();
+    prompter_.Answer(path);
+    EXPECT_TRUE(commands_.Run(cmd::kSaveScene));
+    EXPECT_EQ(prompter_.Log().back(), "save|Save Scene|X2-Files (*.X2)|*.X2;*.x2|||");
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(scene().path(), path);
+    EXPECT_TRUE(commands_.Run(cmd::kNewScene));
+    EXPECT_EQ(scene().path(), "");
+    EXPECT_EQ(scene().name(), scene::kUntitledScene);
+}
+
 TEST_F(ModelCommandsTest, CloneCopiesTheSelectedObjectIntoTheFirstEmptySlot) {
     EXPECT_FALSE(commands_.Enabled(cmd::kClone));  // nothing selected
     const int32_t cube = LoadCube();
@@ -222,6 +232,11 @@ TEST_F(ModelCommandsTest, CloneCopiesTheSelectedObjectIntoTheFirstEmptySlot) {
     ASSERT_NE(scene().object(1), nullptr);
     const auto& records = scene().recordContext();
     EXPECT_EQ(scene::SaveObjectRecord(*scene().object(1), records), scene::SaveObjectRecord(*scene().object(0), records));
+
+    // Special kinds select by their code and clone alike.
+    scene().Select(int32_t(scene::ObjectKind::PlaneMirror), 1);
+    ASSERT_TRUE(commands_.Run(cmd::kClone));
+    EXPECT_NE(scene().object(2), nullptr);
 }
 
 TEST_F(ModelCommandsTest, DeleteRemovesTheSelectionButNotTheActiveCamera) {
