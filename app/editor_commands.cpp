@@ -2,13 +2,13 @@
 #include "app/editor_commands.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "anim/animation_clock.h"
 #include "app/editor_settings.h"
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
+#include "platform/json_text.h"
 #include "platform/prompter.h"
 #include "project/project.h"
 #include "render/editor_overlays.h"
@@ -180,30 +180,13 @@ const std::vector<Menu>& ContextMenuList() {
 
 // --- JSON ---
 
-void Quoted(std::string& out, std::string_view s) {
-    out += '"';
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (uint8_t(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(uint8_t(c)));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
+using platform::JsonQuoted;
 
 void KeysJson(std::string& out, const std::vector<std::string>& keys) {
     out += '[';
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i) out += ", ";
-        Quoted(out, keys[i]);
+        JsonQuoted(out, keys[i]);
     }
     out += ']';
 }
@@ -217,19 +200,19 @@ void ItemJson(std::string& out, const MenuItem& item, const std::string& indent)
     }
     if (item.submenu()) {
         out += "{\"title\": ";
-        Quoted(out, item.text);
+        JsonQuoted(out, item.text);
         out += ", \"items\": ";
         ItemsJson(out, item.items, indent + "  ");
         out += '}';
         return;
     }
     out += "{\"id\": " + std::to_string(item.id) + ", \"text\": ";
-    Quoted(out, item.text);
+    JsonQuoted(out, item.text);
     out += ", \"keys\": ";
     KeysJson(out, item.keys);
     if (!item.viewKey.empty()) {
         out += ", \"viewKey\": ";
-        Quoted(out, item.viewKey);
+        JsonQuoted(out, item.viewKey);
     }
     out += item.grayed ? ", \"grayed\": true}" : ", \"grayed\": false}";
 }
@@ -250,7 +233,7 @@ void MenusJson(std::string& out, const std::vector<Menu>& menus, bool withIds) {
         out += "    {";
         if (withIds) out += "\"id\": " + std::to_string(menus[i].id) + ", ";
         out += "\"title\": ";
-        Quoted(out, menus[i].title);
+        JsonQuoted(out, menus[i].title);
         out += ", \"items\": ";
         ItemsJson(out, menus[i].items, "    ");
         out += i + 1 < menus.size() ? "},\n" : "}\n";
