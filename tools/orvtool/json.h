@@ -8,25 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json_text.h"
+
 namespace orv::tool {
 
 // Appends `s` as a JSON string: quotes and backslashes escaped, control characters as \u00XX.
-inline void Quoted(std::string& out, std::string_view s) {
-    out += '"';
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (uint8_t(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(uint8_t(c)));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
+inline void Quoted(std::string& out, std::string_view s) { platform::JsonQuoted(out, s); }
 
 // Appends the shortest text that reads back as `f`; NaN and infinities become 0, which JSON can hold.
 inline void Number(std::string& out, float f) {
