@@ -3,12 +3,13 @@
 
 #include <QApplication>
 #include <QScreen>
-#include <QSurfaceFormat>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "app/frame_loop.h"
+#include "app/editor_commands.h"
+#include "app/editor_settings.h"
 #include "app/lsan_suppressions.h"
 #include "app/options.h"
 #include "app/qt_host.h"
@@ -21,6 +22,7 @@
 #include "scene/device_resources.h"
 #include "scene/scene_file.h"
 #include "ui/device_chooser_dialog.h"
+#include "ui/editor_menus.h"
 #include "ui/main_frame.h"
 #include "ui/viewport_widget.h"
 #include "ui/qt_prompter.h"
@@ -146,12 +148,8 @@ int main(int argc, char** argv) {
 
     // A saver shows no grid, symbols or selection, starts its project after half a second, and
     // logs its messages instead of showing them; it draws in the framework's own window. The
-    // editor draws in the viewport of its main frame, which shares the device context's objects.
+    // editor shows its image in the viewport of its main frame.
     const bool saver = orv::project::SaverMode();
-    if (!saver) {
-        QSurfaceFormat::setDefaultFormat(orv::app::QtGlContext::Format());
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    }
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     orv::app::QtHost host;
@@ -184,26 +182,54 @@ int main(int argc, char** argv) {
         app.onStatsUpdated = [&app] { std::cerr << app.FrameStats() << '\n' << app.DeviceStats() << std::endl; };
     }
     orv::app::QuitOnSignals quitOnSignals;
+    // The editor: its settings, its frame with the menus and docked bars, the viewport.
+    std::unique_ptr<orv::app::EditorSettings> settings;
     std::unique_ptr<orv::ui::MainFrame> frame;
     orv::ui::ViewportWidget* viewportWidget = nullptr;
+    orv::app::CommandDispatcher commands;
+    std::unique_ptr<orv::app::CommandModel> commandModel;
     if (!saver) {
+        settings = std::make_unique<orv::app::EditorSettings>();
+        settings->Load();
+        settings->ApplyDirectories(orv::persist::Media());
+        app.SetDisplay(settings->Display());
+
         frame = std::make_unique<orv::ui::MainFrame>();
         viewportWidget = new orv::ui::ViewportWidget;
         frame->SetViewport(viewportWidget);
         frame->setWindowTitle(FrameTitle(project));
+        commandModel = std::make_unique<orv::app::CommandModel>(orv::app::CommandModel{project, *settings, prompter});
+        commandModel->drawer = [&app]() -> orv::scene::ObjectDrawer* {
+            return app.routine() ? &app.routine()->renderer().drawer() : nullptr;
+        };
+        commandModel->changed = [&app, &settings, &frame, &project](int32_t) {
+            app.SetDisplay(settings->Display());
+            frame->setWindowTitle(FrameTitle(project));
+        };
+        orv::app::RegisterModelCommands(commands, *commandModel);
+        orv::ui::RegisterFrameCommands(commands, *frame);
+        commands.Register(orv::app::cmd::kFullScreen, [&app] {
+            if (app.Windowed()) app.SwitchFullscreen();
+        });
+        orv::ui::BuildMenuBar(*frame, commands, settings->recentFiles);
         // Without a window manager "maximized" means nothing: start at the screen's size.
         frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        if (!settings->barState.isEmpty()) frame->RestoreLayout(settings->barState);
         frame->showMaximized();
-        QCoreApplication::processEvents();  // the viewport makes its GL context when shown
-        host.SetEmbeddedTarget(viewportWidget, [viewportWidget] {
-            return orv::render::Size{viewportWidget->Width(), viewportWidget->Height()};
+        QCoreApplication::processEvents();
+        host.SetEmbedded([viewportWidget] {
+            return orv::render::Size{viewportWidget->PixelWidth(), viewportWidget->PixelHeight()};
         });
+        app.onPresented = [viewportWidget, &app] {
+            if (app.Windowed() && app.GetDevice()) viewportWidget->ShowImage(app.GetDevice()->ReadPresented());
+        };
         frame->onViewportResized = [&app, viewportWidget](QSize) {
-            if (app.Ready() && app.Windowed()) app.ResizeBackBuffer(viewportWidget->Width(), viewportWidget->Height());
+            if (app.Ready() && app.Windowed())
+                app.ResizeBackBuffer(viewportWidget->PixelWidth(), viewportWidget->PixelHeight());
         };
         frame->onClose = [] { QCoreApplication::quit(); };
-        frame->onFullScreen = [&app] {
-            if (app.Windowed()) app.SwitchFullscreen();
+        frame->onMinimized = [&app](bool minimized) {
+            if (app.Windowed()) app.OnMinimized(minimized);
         };
     }
     if (orv::render::Failed(app.Start())) {
@@ -214,6 +240,8 @@ int main(int argc, char** argv) {
     }
     KeepGlDriversLoaded();
     host.Window()->SetApplication(&app);
+    // The editor's frame is showing: the application draws from now on.
+    if (frame) app.OnMinimized(frame->isMinimized() || !frame->isVisible());
     // The view's keys and mouse fly the camera, drag the selection and pick.
     orv::app::ViewportEvents viewport(
         *host.Window(), project, app.picker(),
@@ -242,6 +270,11 @@ int main(int argc, char** argv) {
     const orv::render::Enumeration devices = app.Devices();
     host.Window()->SetInputFilter(nullptr);
     if (viewportWidget) viewportWidget->removeEventFilter(&viewport);
+    if (settings) {
+        settings->barState = frame->SaveLayout();
+        settings->TakeDirectories(orv::persist::Media());
+        if (!settings->Save()) std::cerr << "orvane: the settings could not be written\n";
+    }
     app.Cleanup();
     app.SetDeviceResources(nullptr);
     app.SetProject(nullptr);

@@ -15,7 +15,7 @@
 namespace orv::app {
 namespace {
 
-QSurfaceFormat DeviceFormatOf() {
+QSurfaceFormat DeviceFormat() {
     QSurfaceFormat f;
     f.setRenderableType(QSurfaceFormat::OpenGL);
     f.setVersion(3, 3);
@@ -33,13 +33,8 @@ bool SoftwareRendering() {
 
 }  // namespace
 
-QSurfaceFormat QtGlContext::Format() { return DeviceFormatOf(); }
-
 bool QtGlContext::Create() {
-    context_.setFormat(DeviceFormatOf());
-    // Widgets that show the device's image (the editor's viewport) share through the global
-    // context when the application set one up.
-    if (QOpenGLContext* global = QOpenGLContext::globalShareContext()) context_.setShareContext(global);
+    context_.setFormat(DeviceFormat());
     if (!context_.create()) return false;
     surface_.setFormat(context_.format());
     surface_.create();
@@ -56,9 +51,9 @@ std::string QtGlContext::Renderer() {
 
 FrameworkWindow::FrameworkWindow(QOpenGLContext* share) {
     setSurfaceType(QSurface::OpenGLSurface);
-    setFormat(DeviceFormatOf());
+    setFormat(DeviceFormat());
     context_ = std::make_unique<QOpenGLContext>();
-    context_->setFormat(DeviceFormatOf());
+    context_->setFormat(DeviceFormat());
     context_->setShareContext(share);
     context_->create();
     setMinimumSize(QSize(100, 100));
@@ -72,7 +67,9 @@ void FrameworkWindow::SwapBuffers() { context_->swapBuffers(this); }
 
 bool FrameworkWindow::event(QEvent* event) {
     if (inputFilter_ && inputFilter_(*event)) return true;
-    if (app_) {
+    // A window for full screen only is hidden while the application draws windowed elsewhere:
+    // its showing and hiding then say nothing about whether the application is visible.
+    if (app_ && !(fullScreenOnly_ && app_->Windowed())) {
         switch (event->type()) {
         case QEvent::WindowStateChange: app_->OnMinimized(windowStates() & Qt::WindowMinimized); break;
         case QEvent::Hide: app_->OnMinimized(true); break;
@@ -166,14 +163,14 @@ std::vector<render::AdapterSource> QtHost::Adapters() {
 void QtHost::CreateWindow(const std::string& title) {
     window_ = std::make_unique<FrameworkWindow>(context_ ? context_->Context() : nullptr);
     window_->setTitle(QString::fromStdString(title));
-    window_->SetFullScreenOnly(embedded_ != nullptr);
+    window_->SetFullScreenOnly(embeddedSize_ != nullptr);
     windowBounds_ = QGuiApplication::primaryScreen()->availableGeometry();
     window_->setGeometry(windowBounds_);
 }
 
 void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
     if (!window_) return;
-    if (embedded_ && windowed) {
+    if (embeddedSize_ && windowed) {
         // The editor's viewport shows the windowed image; the framework's window waits for full
         // screen.
         window_->hide();
@@ -200,7 +197,7 @@ void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
 }
 
 render::Size QtHost::ClientSize() const {
-    if (embedded_ && windowed_ && embeddedSize_) return embeddedSize_();
+    if (embeddedSize_ && windowed_) return embeddedSize_();
     if (!window_) return {};
     return {window_->Width(), window_->Height()};
 }

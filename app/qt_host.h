@@ -17,8 +17,6 @@ namespace orv::app {
 // objects, so one device draws for any number of windows.
 class QtGlContext : public gfx::GlContext {
 public:
-    // The format of the device's context and of every surface it presents into.
-    static QSurfaceFormat Format();
     // False when the display system offers no such context.
     bool Create();
     bool MakeCurrent() override;
@@ -71,13 +69,10 @@ public:
     // Runs the "Select Rendering Device" dialog; without one the chooser is cancelled.
     void SetChooserDialog(std::function<bool(render::DeviceChooser&)> dialog) { dialog_ = std::move(dialog); }
     FrameworkWindow* Window() { return window_.get(); }
-    // Draws windowed into `target` (the editor's viewport, which must share the device context's
-    // objects) instead of the framework's window, which then serves full screen only. `size`
-    // gives the target's drawable size in pixels.
-    void SetEmbeddedTarget(gfx::PresentTarget* target, std::function<render::Size()> size) {
-        embedded_ = target;
-        embeddedSize_ = std::move(size);
-    }
+    // Draws windowed for another surface (the editor's viewport, which shows the presented image
+    // itself) instead of the framework's window, which then serves full screen only. `size`
+    // gives that surface's drawable size in pixels.
+    void SetEmbedded(std::function<render::Size()> size) { embeddedSize_ = std::move(size); }
     // The reference device was chosen in a process that draws in hardware: the process must start
     // again with the software renderer.
     bool SoftwareRestartWanted() const { return softwareRestart_; }
@@ -93,7 +88,7 @@ public:
                                                       bool depth) override;
     bool ResetDevice(gfx::Device& device, render::Size backBuffer) override;
     gfx::PresentTarget* Target() override {
-        return embedded_ && windowed_ ? embedded_ : static_cast<gfx::PresentTarget*>(window_.get());
+        return embeddedSize_ && windowed_ ? nullptr : static_cast<gfx::PresentTarget*>(window_.get());
     }
     void Quit(int code) override;
     bool RunDeviceChooser(render::DeviceChooser& chooser) override;
@@ -102,7 +97,6 @@ private:
     std::unique_ptr<QtGlContext> context_;
     std::unique_ptr<FrameworkWindow> window_;
     std::function<bool(render::DeviceChooser&)> dialog_;
-    gfx::PresentTarget* embedded_ = nullptr;
     std::function<render::Size()> embeddedSize_;
     QRect windowBounds_;
     bool windowed_ = true;

@@ -14,6 +14,14 @@ ViewportEvents::ViewportEvents(QWindow& window, project::Project& project, rende
 
 bool ViewportEvents::Handle(QEvent& event) {
     switch (event.type()) {
+    case QEvent::ShortcutOverride: {
+        // The view's own keys (W E R T ... without modifiers) reach it before the menus' keys.
+        auto& key = static_cast<QKeyEvent&>(event);
+        const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+        if (modifiers != Qt::NoModifier || !ViewKeyOf(key)) return false;
+        event.accept();
+        return true;
+    }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto& key = static_cast<QKeyEvent&>(event);

@@ -333,6 +333,7 @@ HResult D3DApplication::RenderOneFrame() {
         if (onStatsUpdated) onStatsUpdated();
     }
     device_->Present(host_.Target());
+    if (onPresented) onPresented();
     return kOk;
 }
 
@@ -352,7 +353,10 @@ void D3DApplication::UpdateFrameStats(double seconds) {
 }
 
 void D3DApplication::OnPaint() {
-    if (device_ && !ready_ && windowed_ && !inFrame_) device_->Present(host_.Target());
+    if (device_ && !ready_ && windowed_ && !inFrame_) {
+        device_->Present(host_.Target());
+        if (onPresented) onPresented();
+    }
 }
 
 bool D3DApplication::OnCloseRequest() {

@@ -101,6 +101,8 @@ public:
 
     // Called whenever the statistics texts are refreshed (at most once a second).
     std::function<void()> onStatsUpdated;
+    // Called after every present, for a surface that shows the presented image itself.
+    std::function<void()> onPresented;
 
     // Settings; change them before Start.
     bool useStartupMode = false;

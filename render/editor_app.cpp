@@ -27,8 +27,14 @@ HResult EditorApp::CreateDeviceResources() {
         routine_ = std::make_unique<FrameRoutine>(device, *Resources(), Messages(), mode_);
         routine_->ticking = ticking;
         routine_->picker = &picker_;
+        routine_->renderer().display() = display_;
     }
     return kOk;
+}
+
+void EditorApp::SetDisplay(const EditorDisplay& display) {
+    display_ = display;
+    if (routine_) routine_->renderer().display() = display;
 }
 
 HResult EditorApp::RestoreDeviceResources() {

@@ -34,6 +34,8 @@ public:
     FrameStatistics statistics;
     // Applied to every routine made from now on.
     ProjectTicking ticking = ProjectTicking::EveryFrame;
+    // The editor's display settings, kept across devices.
+    void SetDisplay(const EditorDisplay& display);
 
 protected:
     bool CheckDeviceSuitable(const DeviceTypeCaps& caps, uint32_t behavior, Format format) override;
@@ -48,6 +50,7 @@ private:
     project::Project* project_ = nullptr;
     RunMode mode_;
     Picker picker_;
+    EditorDisplay display_;
     std::unique_ptr<FrameRoutine> routine_;
     gfx::TextFont textFont_;
 };

@@ -1,7 +1,6 @@
 // ui/main_frame.cpp
 #include "ui/main_frame.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QDataStream>
 #include <QEvent>
@@ -64,15 +63,22 @@ MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent) {
     addToolBar(Qt::TopToolBarArea, animationToolbar_);
     animationToolbar_->hide();
 
-    auto* fullScreen = new QAction(this);
-    fullScreen->setShortcut(Qt::Key_F11);
-    fullScreen->setShortcutContext(Qt::ApplicationShortcut);
-    connect(fullScreen, &QAction::triggered, this, [this] {
-        if (onFullScreen) onFullScreen();
-    });
-    addAction(fullScreen);
-
     firstRunState_ = saveState(kLayoutVersion);
+}
+
+void MainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && onMinimized) onMinimized(isMinimized());
+}
+
+void MainFrame::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    if (onMinimized) onMinimized(true);
+}
+
+void MainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (onMinimized) onMinimized(isMinimized());
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {

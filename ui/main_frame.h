@@ -51,9 +51,9 @@ public:
     void SetViewport(QWidget* viewport);
     // Called with the viewport's new size whenever it is fitted again.
     std::function<void(QSize)> onViewportResized;
-    // The window is closed (the program ends), and F11 asks for full screen.
+    // The window is closed (the program ends), or minimised or hidden (true) and shown again.
     std::function<void()> onClose;
-    std::function<void()> onFullScreen;
+    std::function<void(bool)> onMinimized;
 
     // Puts `content` into a bar and sizes the bar to the content's width + 7 by `height` (0: the
     // content's height + 7).
@@ -71,6 +71,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QDockWidget* MakeBar(BarId id, const char* title, QSize defaultSize, Qt::DockWidgetArea area);

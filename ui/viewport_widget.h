@@ -1,29 +1,32 @@
 // ui/viewport_widget.h
 #pragma once
 
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/types.h"
 
 namespace orv::ui {
 
-// The editor's viewport: a GL widget the device presents its image into. Its context shares the
-// device context's objects through the application's global share context, so the application
-// must set Qt::AA_ShareOpenGLContexts (and the device's surface format as the default) before
-// it starts. The image stays in the widget's framebuffer between presents.
-class ViewportWidget : public QOpenGLWidget, public gfx::PresentTarget {
+// The editor's viewport: shows the device's presented image, copied after every present. The
+// device draws into its own back buffer at the viewport's size, so the copy is shown 1:1.
+class ViewportWidget : public QWidget {
 public:
     explicit ViewportWidget(QWidget* parent = nullptr);
 
-    bool MakeCurrent() override;
-    uint32_t Framebuffer() const override;
-    uint32_t Width() const override;
-    uint32_t Height() const override;
-    // Shows what was presented: the widget is composed again.
-    void SwapBuffers() override;
+    // Shows `image` (RGBA, top row first) from the next paint on.
+    void ShowImage(const gfx::Image& image);
+    const QImage& image() const { return image_; }
+    // The drawable size in device pixels.
+    uint32_t PixelWidth() const;
+    uint32_t PixelHeight() const;
 
 protected:
-    void paintGL() override {}
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
 };
 
 }  // namespace orv::ui

@@ -19,6 +19,7 @@
 #include "app/qt_host.h"
 #include "render/viewer_app.h"
 #include "app/test/test_application.h"
+#include "platform/testing/temp_dir.h"
 
 extern char** environ;
 
@@ -150,6 +151,9 @@ struct Child {
     std::string stderrText;
 
     Child(std::vector<std::string> args) {
+        // The programs keep their settings in a folder of this test run, not the user's.
+        static const testing::TempDir config;
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;

@@ -375,6 +375,8 @@ void GlDevice::Present(PresentTarget* target) {
     glBindSampler(1, 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     InvalidateCache();
+    // The target's context reads the presented image: it must be complete before it switches.
+    if (target) glFlush();
     if (target && target->MakeCurrent()) {
         GLuint read = 0;
         glGenFramebuffers(1, &read);

@@ -1,0 +1,25 @@
+// ui/editor_menus.h
+#pragma once
+
+#include <QMainWindow>
+#include <span>
+#include <string>
+
+#include "app/editor_commands.h"
+
+namespace orv::ui {
+
+// Fills `window`'s menu bar from the command table: one QAction "cmd<id>" per command with the
+// table's text and keys, enabled while the table does not gray it and its handler is enabled,
+// checked as the handler says (both asked again whenever a menu opens), running the command
+// through `dispatcher` when chosen. Commands the menus do not show but keys send (F11, ...) get
+// actions of their own on the window. Builds the bar again from scratch when called again (the
+// recent files changed).
+void BuildMenuBar(QMainWindow& window, app::CommandDispatcher& dispatcher,
+                  std::span<const std::string> recentFiles = {});
+
+// Registers the frame's own commands: the bars and tool windows shown and hidden (checked while
+// visible) and Exit (closes the window).
+void RegisterFrameCommands(app::CommandDispatcher& dispatcher, class MainFrame& frame);
+
+}  // namespace orv::ui
