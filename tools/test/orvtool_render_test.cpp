@@ -169,3 +169,68 @@ TEST(OrvtoolRender, BadUsageAndUnreadableFiles) {
 }
 
 }  // namespace
+
+// The skinned bar at 320 x 240: its outer bone turns up about the joint by 0.5 s and back by 1 s.
+class OrvtoolRenderSkinned : public ::testing::Test {
+protected:
+    // The image of `model` (in the media folder) at `seconds`, as ARGB pixels.
+    std::vector<uint32_t> Pose(const std::string& model, const std::string& seconds) {
+        const std::string out = (dir_ / (model + "_" + seconds + ".png")).string();
+        std::string err;
+        EXPECT_EQ(Orvtool("render-mesh " + std::string(ORV_MEDIA_DIR) + "/" + model + " --out " + out +
+                              " --size 320x240 --time " + seconds,
+                          &err),
+                  0)
+            << err;
+        auto png = orv::image::DecodePicture(*orv::platform::ReadWholeFile(out), out);
+        return png.ok() ? png->argb : std::vector<uint32_t>();
+    }
+    orv::testing::TempDir dir_;
+};
+
+bool Background(uint32_t argb) { return Near(argb, 0xFF202830u); }
+uint32_t At(const std::vector<uint32_t>& image, int x, int y) { return image.size() == 320 * 240 ? image[y * 320 + x] : 0; }
+
+TEST_F(OrvtoolRenderSkinned, TheOuterHalfTurnsUpAndTheInnerHalfStays) {
+    const auto still = Pose("bar2bone.x", "0"), bent = Pose("bar2bone.x", "0.5");
+    // The outer end, the point 1.5 above the joint and a point of the inner half.
+    const int endX = 255, endY = 120, upX = 160, upY = 42, innerX = 80, innerY = 120;
+    EXPECT_FALSE(Background(At(still, endX, endY)));
+    EXPECT_TRUE(Background(At(still, upX, upY)));
+    EXPECT_TRUE(Background(At(bent, endX, endY)));
+    EXPECT_FALSE(Background(At(bent, upX, upY)));
+    EXPECT_EQ(At(still, innerX, innerY), At(bent, innerX, innerY));
+    EXPECT_EQ(Pose("bar2bone.x", "1"), still);
+    // The pose repeats every second.
+    const auto quarter = Pose("bar2bone.x", "0.25");
+    EXPECT_NE(quarter, still);
+    EXPECT_EQ(Pose("bar2bone.x", "1.25"), quarter);
+    EXPECT_EQ(Pose("bar2bone.x", "6.25"), quarter);
+}
+
+TEST_F(OrvtoolRenderSkinned, TextAndBinaryFormsDrawAlike) {
+    for (const char* seconds : {"0", "0.25", "0.5"}) {
+        SCOPED_TRACE(seconds);
+        const auto text = Pose("bar2bone.x", seconds), binary = Pose("bar2bone_bin.x", seconds);
+        ASSERT_EQ(text.size(), binary.size());
+        int worst = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            for (int shift : {0, 8, 16})
+                worst = std::max(worst, std::abs(int((text[i] >> shift) & 255) - int((binary[i] >> shift) & 255)));
+        EXPECT_LE(worst, 2);
+    }
+}
+
+TEST_F(OrvtoolRenderSkinned, KeysAtTheEdgesGiveAPicture) {
+    // One key per bone: the bind pose at any time, never a blank image from a NaN.
+    const auto one = Pose("onekey.x", "0.7");
+    EXPECT_FALSE(Background(At(one, 255, 120)));
+    // Matrix keys at ticks 0 and 100: 60 shows the later key, 50 the earlier.
+    const auto first = Pose("matkeys.x", "0");
+    EXPECT_NE(Pose("matkeys.x", "0.0125"), first);
+    EXPECT_EQ(Pose("matkeys.x", "0.0104166"), first);
+    // A model around (0, 50, 0) is drawn in the middle.
+    const auto off = Pose("offcentre.x", "0");
+    EXPECT_FALSE(Background(At(off, 160, 120)));
+    EXPECT_TRUE(Background(At(off, 2, 2)));
+}
