@@ -505,6 +505,17 @@ void SkinnedModel::Release() {
     element_.reset();
 }
 
+std::vector<std::string> SkinnedModel::MediaPaths() const {
+    std::vector<std::string> paths;
+    if (filePath_.empty()) return paths;
+    paths.push_back(persist::FindMediaFile(filePath_).value_or(filePath_));
+    if (!element_ || !resources_) return paths;
+    for (const auto& state : element_->meshes)
+        for (int32_t id : state.textureIds)
+            if (const TextureEntry* entry = resources_->textures().Entry(id)) paths.push_back(entry->filePath);
+    return paths;
+}
+
 int32_t SkinnedModel::FindFrame(std::string_view name) const {
     return element_ ? FindFrameIn(*element_->data, name) : -1;
 }
@@ -556,6 +567,12 @@ void SkinnedMeshObject::SetSpeed(double index) {
         const SceneContext& scene = owner_->scene();
         speedTrack_.SetKey(anim::KeyIndexAt(scene.keysPerSecond, scene.time), glm::vec4(float(index), 0, 0, 0));
     }
+}
+
+std::vector<std::string> SkinnedMeshObject::MediaPaths() const {
+    if (model_.loaded()) return model_.MediaPaths();
+    if (settings_.filePath.empty()) return {};
+    return {persist::FindMediaFile(settings_.filePath).value_or(settings_.filePath)};
 }
 
 void SkinnedMeshObject::Build(ObjectDrawer& drawer) {

@@ -165,6 +165,9 @@ public:
     // Frees the whole model and its textures.
     void Release();
 
+    // The model file (where it was found, else as named) and the files of its textures.
+    std::vector<std::string> MediaPaths() const;
+
     // The frame named `name`, -1 when there is none.
     int32_t FindFrame(std::string_view name) const;
     ModelFrame* frame(int32_t index);
@@ -218,6 +221,8 @@ public:
     bool LoadSettings(std::span<const uint8_t> record) override;
     void RestoreDeviceObjects() override {}
     void InvalidateDeviceObjects() override { model_.InvalidateDeviceObjects(); }
+    // The model file and, once it has loaded, its textures.
+    std::vector<std::string> MediaPaths() const override;
 
     // The animation position in seconds; with RecordMode a key in the position track.
     void SetPosition(double seconds);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 #include "scene/device_resources.h"
 #include "scene/frame.h"
 #include "scene/object_drawer.h"
+#include "scene/record_bytes.h"
+#include "scene/scene.h"
+#include "scene/scene_file.h"
+#include "scene/test/media_fixture.h"
 #include "scene/test/recording_painter.h"
 
 namespace orv::scene {
@@ -83,7 +88,7 @@ TEST(SkinnedModel, TheOuterBoneTurnsTheBarAboutTheJointAndBack) {
         {0.5, 2, {2, 0, 0}},  {0.5, 1, {0, 0.5f, 0}}, {1.5, 4, {2, 2, 0}},  {0.25, 4, {2 + std::sqrt(2.0f), std::sqrt(2.0f), 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.seconds << " s, vertex " << c.vertex);
+        SCOPED_TRACE(::testing::Message() << c.seconds << " s, vertex " << c.vertex);
         ExpectNear(PoseAt(model, c.seconds, c.vertex), c.expected);
     }
     // Normals turn with the bone: (0, 0, -1) stays.
@@ -356,6 +361,42 @@ TEST(SkinnedMeshObject, PlaysAtTheKeyedSpeedOrTheKeyedPosition) {
     Step(b, drawer, 1.0);
     EXPECT_NEAR(b.clock().time, 1.0, 1e-6);
     EXPECT_NEAR(b.keyTime(), 10.0, 1e-6);
+}
+
+TEST(SkinnedMeshObject, ASceneSavesItsModelForTheSaverAndLoadsItBack) {
+    test::MediaFolder media;
+    std::ofstream(media / "bar2bone.x") << kBar;
+    platform::ScriptedPrompter prompter;
+    DeviceResources resources(prompter);
+    Scene scene(resources, prompter);
+    scene.Reset();
+    auto root = std::make_unique<Frame>();
+    root->SetExtension(MakeSkinnedMeshObject());
+    auto& object = static_cast<SkinnedMeshObject&>(*root->extension());
+    object.SetFile("bar2bone.x");
+    object.SetContinuous(false);
+    ASSERT_TRUE(scene.PutObject(3, std::move(root)));
+
+    const std::string first = (media / "first.x2").string(), second = (media / "second.x2").string();
+    ASSERT_TRUE(SaveScene(scene, first).ok());
+    Scene loaded(resources, prompter);
+    loaded.Reset();
+    ASSERT_TRUE(LoadScene(loaded, first).ok());
+    ASSERT_NE(loaded.object(3), nullptr);
+    ASSERT_NE(loaded.object(3)->extension(), nullptr);
+    ASSERT_EQ(loaded.object(3)->extension()->kind(), ObjectKind::SkinnedMesh);
+    const auto& back = static_cast<const SkinnedMeshObject&>(*loaded.object(3)->extension());
+    EXPECT_EQ(back.settings().filePath, "bar2bone.x");
+    EXPECT_EQ(back.settings().continuous, 0);
+    ASSERT_TRUE(SaveScene(loaded, second).ok());
+    EXPECT_EQ(platform::ReadWholeFile(first)->size(), platform::ReadWholeFile(second)->size());
+    EXPECT_EQ(*platform::ReadWholeFile(first), *platform::ReadWholeFile(second));
+
+    persist::BlockStore store, list;
+    ASSERT_EQ(store.Unpack(*platform::ReadWholeFile(second)), persist::LoadError::None);
+    ASSERT_EQ(list.Deserialize(*store.Get(kMediaPathsBlock)), persist::LoadError::None);
+    ASSERT_TRUE(list.Get(2).has_value());
+    EXPECT_EQ(LoadBlockString(*list.Get(2)), (media / "bar2bone.x").string());
 }
 
 }  // namespace
