@@ -12,7 +12,12 @@
 
 #include "platform/file_io.h"
 #include "platform/image/texture_file.h"
+#include "platform/prompter.h"
 #include "platform/testing/temp_dir.h"
+#include "scene/device_resources.h"
+#include "scene/scene.h"
+#include "scene/scene_file.h"
+#include "scene/skinned_model.h"
 
 namespace {
 
@@ -233,4 +238,40 @@ TEST_F(OrvtoolRenderSkinned, KeysAtTheEdgesGiveAPicture) {
     const auto off = Pose("offcentre.x", "0");
     EXPECT_FALSE(Background(At(off, 160, 120)));
     EXPECT_TRUE(Background(At(off, 2, 2)));
+}
+
+// A scene whose only object is a skinned bar at speed index 2, in front of the default camera:
+// its own clock turns the bar once every 0.5 s of scene time.
+TEST(OrvtoolRender, ASkinnedMeshPlaysAtItsSpeedIndexInAScene) {
+    orv::testing::TempDir dir;
+    fs::copy_file(std::string(ORV_MEDIA_DIR) + "/bar2bone.x", dir / "bar2bone.x");
+    {
+        orv::platform::ScriptedPrompter prompter;
+        orv::scene::DeviceResources resources(prompter);
+        orv::scene::Scene scene(resources, prompter);
+        scene.Reset();
+        auto root = std::make_unique<orv::scene::Frame>();
+        root->SetExtension(orv::scene::MakeSkinnedMeshObject());
+        auto& object = static_cast<orv::scene::SkinnedMeshObject&>(*root->extension());
+        object.SetFile("bar2bone.x");
+        object.SetSpeed(2);
+        // The default camera stands at (-10, 3, 0) looking along +x: the bar faces it.
+        root->SetPosition(0, 3, 0);
+        root->SetDirectionAndUp({1, 0, 0}, {0, 1, 0});
+        ASSERT_TRUE(scene.PutObject(0, std::move(root)));
+        ASSERT_TRUE(orv::scene::SaveScene(scene, (dir / "skinned.x2").string()).ok());
+    }
+    std::string err;
+    ASSERT_EQ(Orvtool("render " + (dir / "skinned.x2").string() + " --out " + (dir / "f%d.png").string() +
+                          " --frames 4 --step 0.125 --size 160x120",
+                      &err),
+              0)
+        << err;
+    const auto frame = [&](int i) { return *orv::platform::ReadWholeFile(dir / ("f" + std::to_string(i) + ".png")); };
+    EXPECT_NE(frame(0), frame(1));
+    EXPECT_NE(frame(0), frame(2));
+    // 0.125 s and 0.375 s: a quarter turn either side of the bent pose.
+    EXPECT_EQ(frame(1), frame(3));
+    const std::string scene = (dir / "skinned.x2").string();
+    EXPECT_EQ(Orvtool("scene " + scene, &err), 0) << err;
 }
