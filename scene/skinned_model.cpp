@@ -357,39 +357,49 @@ void SkinnedModel::SkinMesh(int32_t index) {
     ModelElement::MeshState& state = e.meshes[index];
     if (state.skinnedPose == e.pose) return;
     const SkinnedMeshContainer& c = e.data->containers[index];
-    const Matrix& own = e.frames[c.frame].matCombined;
-    std::vector<Matrix> palette(c.boneNames.size());
+    // The palette as rows; a vertex blends its bones' rows, then is transformed once.
+    struct Rows {
+        glm::vec4 r[4];
+    };
+    const auto rowsOf = [](const Matrix& m) {
+        Rows rows;
+        for (int k = 0; k < 4; ++k) rows.r[k] = {m.m[k][0], m.m[k][1], m.m[k][2], m.m[k][3]};
+        return rows;
+    };
+    std::vector<Rows> palette(c.boneNames.size());
     for (size_t b = 0; b < palette.size(); ++b)
-        palette[b] = c.boneFrames[b] >= 0 ? c.boneOffsets[b] * e.frames[c.boneFrames[b]].matCombined
-                                          : e.frames[0].matCombined;
+        palette[b] = rowsOf(c.boneFrames[b] >= 0 ? c.boneOffsets[b] * e.frames[c.boneFrames[b]].matCombined
+                                                 : e.frames[0].matCombined);
+    const Rows own = rowsOf(e.frames[c.frame].matCombined);
     const mesh::VertexLayout& layout = c.mesh.Layout();
     const uint8_t* from = c.mesh.VertexBytes().data();
     uint8_t* to = state.vertices.data();
-    const uint32_t stride = layout.stride;
-    for (uint32_t v = 0; v < c.mesh.VertexCount(); ++v) {
-        const uint32_t first = c.influenceStart[v], last = c.influenceStart[v + 1];
-        Vec3 p, n(0.0f);
-        std::memcpy(&p, from + size_t(v) * stride + layout.position, sizeof p);
-        if (layout.normal >= 0) std::memcpy(&n, from + size_t(v) * stride + layout.normal, sizeof n);
-        Vec3 sp(0.0f), sn(0.0f);
-        if (first == last) {
-            sp = TransformCoord(p, own);
-            sn = TransformNormal(n, own);
+    const size_t stride = layout.stride;
+    const bool normals = layout.normal >= 0;
+    const uint32_t* starts = c.influenceStart.data();
+    const Influence* influences = c.influences.data();
+    const Rows* bones = palette.data();
+    for (uint32_t v = 0; v < c.mesh.VertexCount(); ++v, from += stride, to += stride) {
+        float p[3], n[3] = {0, 0, 0};
+        std::memcpy(p, from + layout.position, sizeof p);
+        if (normals) std::memcpy(n, from + layout.normal, sizeof n);
+        const uint32_t first = starts[v], last = starts[v + 1];
+        Rows blend = own;
+        if (first != last) {
+            blend = Rows{};
+            for (uint32_t i = first; i < last; ++i) {
+                const Rows& b = bones[influences[i].bone];
+                const float w = influences[i].weight;
+                for (int k = 0; k < 4; ++k) blend.r[k] += w * b.r[k];
+            }
         }
-        for (uint32_t i = first; i < last; ++i) {
-            const Matrix& m = palette[c.influences[i].bone];
-            const float w = c.influences[i].weight;
-            sp += w * Vec3(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-                           p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-                           p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-            sn += w * Vec3(n.x * m.m[0][0] + n.y * m.m[1][0] + n.z * m.m[2][0],
-                           n.x * m.m[0][1] + n.y * m.m[1][1] + n.z * m.m[2][1],
-                           n.x * m.m[0][2] + n.y * m.m[1][2] + n.z * m.m[2][2]);
-        }
-        std::memcpy(to + size_t(v) * stride + layout.position, &sp, sizeof sp);
-        if (layout.normal >= 0) {
-            sn = Normalize(sn);
-            std::memcpy(to + size_t(v) * stride + layout.normal, &sn, sizeof sn);
+        const glm::vec4 sp = p[0] * blend.r[0] + p[1] * blend.r[1] + p[2] * blend.r[2] + blend.r[3];
+        std::memcpy(to + layout.position, &sp, 3 * sizeof(float));
+        if (normals) {
+            glm::vec4 sn = n[0] * blend.r[0] + n[1] * blend.r[1] + n[2] * blend.r[2];
+            const float length = std::sqrt(sn.x * sn.x + sn.y * sn.y + sn.z * sn.z);
+            sn *= length > 0 && std::isfinite(length) ? 1 / length : 0.0f;
+            std::memcpy(to + layout.normal, &sn, 3 * sizeof(float));
         }
     }
     state.skinnedPose = e.pose;
