@@ -240,27 +240,30 @@ TEST_F(OrvtoolRenderSkinned, KeysAtTheEdgesGiveAPicture) {
     EXPECT_TRUE(Background(At(off, 2, 2)));
 }
 
-// A scene whose only object is a skinned bar at speed index 2, in front of the default camera:
-// its own clock turns the bar once every 0.5 s of scene time.
+// Writes DIR/skinned.x2: a scene whose only object is a skinned mesh of `model` (copied beside
+// it from the media folder) at (0, 3, 0) playing at `speed`, facing the default camera, which
+// stands at (-10, 3, 0) looking along +x.
+void WriteSkinnedScene(const fs::path& dir, const std::string& model, double speed) {
+    fs::copy_file(std::string(ORV_MEDIA_DIR) + "/" + model, dir / model);
+    orv::platform::ScriptedPrompter prompter;
+    orv::scene::DeviceResources resources(prompter);
+    orv::scene::Scene scene(resources, prompter);
+    scene.Reset();
+    auto root = std::make_unique<orv::scene::Frame>();
+    root->SetExtension(orv::scene::MakeSkinnedMeshObject());
+    auto& object = static_cast<orv::scene::SkinnedMeshObject&>(*root->extension());
+    object.SetFile(model);
+    object.SetSpeed(speed);
+    root->SetPosition(0, 3, 0);
+    root->SetDirectionAndUp({1, 0, 0}, {0, 1, 0});
+    ASSERT_TRUE(scene.PutObject(0, std::move(root)));
+    ASSERT_TRUE(orv::scene::SaveScene(scene, (dir / "skinned.x2").string()).ok());
+}
+
+// The skinned bar at speed index 2: its own clock turns it once every 0.5 s of scene time.
 TEST(OrvtoolRender, ASkinnedMeshPlaysAtItsSpeedIndexInAScene) {
     orv::testing::TempDir dir;
-    fs::copy_file(std::string(ORV_MEDIA_DIR) + "/bar2bone.x", dir / "bar2bone.x");
-    {
-        orv::platform::ScriptedPrompter prompter;
-        orv::scene::DeviceResources resources(prompter);
-        orv::scene::Scene scene(resources, prompter);
-        scene.Reset();
-        auto root = std::make_unique<orv::scene::Frame>();
-        root->SetExtension(orv::scene::MakeSkinnedMeshObject());
-        auto& object = static_cast<orv::scene::SkinnedMeshObject&>(*root->extension());
-        object.SetFile("bar2bone.x");
-        object.SetSpeed(2);
-        // The default camera stands at (-10, 3, 0) looking along +x: the bar faces it.
-        root->SetPosition(0, 3, 0);
-        root->SetDirectionAndUp({1, 0, 0}, {0, 1, 0});
-        ASSERT_TRUE(scene.PutObject(0, std::move(root)));
-        ASSERT_TRUE(orv::scene::SaveScene(scene, (dir / "skinned.x2").string()).ok());
-    }
+    WriteSkinnedScene(dir.path(), "bar2bone.x", 2);
     std::string err;
     ASSERT_EQ(Orvtool("render " + (dir / "skinned.x2").string() + " --out " + (dir / "f%d.png").string() +
                           " --frames 4 --step 0.125 --size 160x120",
@@ -272,6 +275,17 @@ TEST(OrvtoolRender, ASkinnedMeshPlaysAtItsSpeedIndexInAScene) {
     EXPECT_NE(frame(0), frame(2));
     // 0.125 s and 0.375 s: a quarter turn either side of the bent pose.
     EXPECT_EQ(frame(1), frame(3));
-    const std::string scene = (dir / "skinned.x2").string();
-    EXPECT_EQ(Orvtool("scene " + scene, &err), 0) << err;
+    EXPECT_EQ(Orvtool("scene " + (dir / "skinned.x2").string(), &err), 0) << err;
+}
+
+// A model whose vertices lie around (0, 50, 0) is drawn centred on its object's position.
+TEST(OrvtoolRender, ASkinnedMeshIsCentredOnItsObject) {
+    orv::testing::TempDir dir;
+    WriteSkinnedScene(dir.path(), "offcentre.x", 1);
+    const std::string out = (dir / "off.png").string();
+    std::string err;
+    ASSERT_EQ(Orvtool("render " + (dir / "skinned.x2").string() + " --out " + out + " --size 160x120", &err), 0) << err;
+    const uint32_t corner = PixelOf(out, 2, 2);
+    EXPECT_FALSE(Near(PixelOf(out, 80, 60), corner));
+    EXPECT_TRUE(Near(PixelOf(out, 80, 5), corner));
 }
