@@ -31,6 +31,7 @@ public:
     void SetMaterialScene(const MaterialScene& scene) { scene_ = scene; }
     // Where the meshes the frames ask for are kept (a mirror's square); none makes no meshes.
     void SetResources(scene::DeviceResources* resources) { resources_ = resources; }
+    scene::DeviceResources* resources() override { return resources_; }
 
     scene::Matrix World() const override;
     void SetWorld(const scene::Matrix& world) override;

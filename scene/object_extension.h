@@ -51,6 +51,9 @@ public:
     }
     // Releases everything the kind owns.
     virtual void Destroy() {}
+    // The media files the kind uses besides its owner's model (a built saver carries them), as
+    // found on disk where they were.
+    virtual std::vector<std::string> MediaPaths() const { return {}; }
     // Device resources around a device reset.
     virtual void RestoreDeviceObjects() {}
     virtual void InvalidateDeviceObjects() {}

@@ -5,6 +5,7 @@
 
 #include "scene/object_extension.h"
 #include "scene/plane_mirror.h"
+#include "scene/skinned_model.h"
 
 namespace orv::scene {
 namespace {
@@ -30,7 +31,10 @@ constexpr KindInfo kKinds[] = {
 
 struct Registry {
     std::array<ExtensionFactory, std::size(kKinds)> factories{};
-    Registry() { factories[1] = &MakePlaneMirror; }
+    Registry() {
+        factories[1] = &MakePlaneMirror;
+        factories[4] = &MakeSkinnedMeshObject;
+    }
 };
 
 Registry& TheRegistry() {

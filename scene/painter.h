@@ -13,6 +13,7 @@
 
 namespace orv::scene {
 
+class DeviceResources;
 class Frame;
 
 // How a frame's bound material draws.
@@ -54,6 +55,9 @@ public:
     virtual void BeginTransparentPass() {}
     // User clip planes in world space; none switches them off.
     virtual void SetClipPlanes(std::span<const Plane> planes) { (void)planes; }
+    // Where the device and its textures are, for kinds that draw models of their own; null when
+    // there is none.
+    virtual DeviceResources* resources() { return nullptr; }
     // A box mesh of `size` centred on the origin; null when it cannot be made.
     virtual std::unique_ptr<Mesh> CreateBoxMesh(std::string_view name, const Vec3& size) {
         (void)name, (void)size;

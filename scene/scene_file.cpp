@@ -107,6 +107,8 @@ std::vector<std::string> ObjectMediaPaths(const Scene& scene) {
         if (root == nullptr) continue;
         if (!root->sourcePath().empty())
             paths.push_back(persist::FindMediaFile(root->sourcePath()).value_or(root->sourcePath()));
+        if (const ObjectExtension* extension = root->extension())
+            for (std::string& path : extension->MediaPaths()) paths.push_back(std::move(path));
         root->ForEach([&](const Frame& frame) {
             const auto* mesh = dynamic_cast<const ModelMesh*>(frame.mesh());
             if (mesh == nullptr) return;

@@ -201,6 +201,80 @@ xfile::Document GridModel(uint32_t side) {
     return doc;
 }
 
+namespace {
+
+// Keys of one kind, each {tick, values}.
+using Keys = std::pair<uint32_t, std::vector<KeySpec>>;
+
+// The bar of the skinned fixtures: x from 0 to 4 in steps of 1, y from -0.25 to 0.25, facing -z;
+// the vertices at x <= 1 follow "Inner", those at x >= 3 "Outer" (weight 2, which loading scales
+// to 1), those at x = 2 both by halves.
+MeshSpec BarMesh() {
+    MeshSpec spec;
+    spec.name = "Bar";
+    for (uint32_t i = 0; i <= 4; ++i)
+        for (float y : {-0.25f, 0.25f}) spec.positions.push_back({float(i), y, 0.0f});
+    spec.normals = {{0, 0, -1}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t a = 2 * i;
+        spec.faces.push_back({a, a + 1, a + 3, a + 2});
+        spec.normalFaces.push_back({0, 0, 0, 0});
+    }
+    spec.materials = {{"Bar", {1.0f, 0.6f, 0.1f, 1.0f}, 0.0f, {0, 0, 0}, {0.2f, 0.1f, 0.0f}, ""}};
+    spec.faceMaterials.assign(spec.faces.size(), 0);
+    spec.skin = {{"Inner", {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 0.5f, 0.5f}, Matrix::Identity()},
+                 {"Outer", {4, 5, 6, 7, 8, 9}, {0.5f, 0.5f, 2, 2, 2, 2}, Translation(-2, 0, 0)}};
+    return spec;
+}
+
+xfile::DataObject Set(const std::string& name, std::vector<xfile::DataObject> animations) {
+    xfile::DataObject set;
+    set.templateName = "AnimationSet";
+    set.name = name;
+    set.children = std::move(animations);
+    return set;
+}
+
+// The bar in its bones; `bend` adds the set that turns the outer bone.
+xfile::Document BarModel(bool bend) {
+    xfile::Document doc = NewDocument();
+    doc.objects.push_back(HeaderObject());
+    xfile::DataObject outer = FrameObject("Outer", Translation(2, 0, 0));
+    xfile::DataObject inner = FrameObject("Inner", Matrix::Identity());
+    inner.children.push_back(outer);
+    xfile::DataObject body = WithMesh(FrameObject("Body", Matrix::Identity()), BarMesh());
+    body.children.push_back(inner);
+    doc.objects.push_back(body);
+    const Keys still = {0, {{0, {1, 0, 0, 0}}}};
+    doc.objects.push_back(Set("Bind", {AnimationObject("InnerKeys", "Inner", {still}), AnimationObject("OuterKeys", "Outer", {still})}));
+    if (bend) {
+        // A turn of 90 degrees about +z, (1, 0, 0) to (0, 1, 0), stored as files store it (w, x, y, z).
+        const float h = std::sqrt(0.5f);
+        doc.objects.push_back(
+            Set("Bend", {AnimationObject("OuterBend", "Outer", {{0, {{0, {1, 0, 0, 0}}, {2400, {h, 0, 0, -h}}, {4800, {1, 0, 0, 0}}}}})}));
+    }
+    return doc;
+}
+
+}  // namespace
+
+xfile::Document Bar2BoneModel() { return BarModel(true); }
+xfile::Document OneKeyModel() { return BarModel(false); }
+
+xfile::Document MatKeysModel() {
+    xfile::Document doc = SingleMesh(Shape(mesh::CreateQuad(2.0f), "Quad"));
+    const Matrix m0 = Translation(0, 0, 0), m1 = Translation(0, 1, 0);
+    const auto values = [](const Matrix& m) { return std::vector<float>(m.Elements().begin(), m.Elements().end()); };
+    doc.objects.push_back(Set("Jump", {AnimationObject("QuadKeys", "QuadFrame", {{4, {{0, values(m0)}, {100, values(m1)}}}})}));
+    return doc;
+}
+
+xfile::Document OffCentreModel() {
+    MeshSpec spec = Shape(mesh::CreateBox(2, 2, 2), "Box");
+    for (glm::vec3& p : spec.positions) p.y += 50;
+    return SingleMesh(spec);
+}
+
 bool WriteAllForms(const xfile::Document& document, const std::filesystem::path& folder, const std::string& name) {
     const std::string text = WriteText(document);
     const std::vector<uint8_t> binary = WriteBinary(document, 32);
@@ -218,7 +292,17 @@ bool WriteModels(const std::filesystem::path& folder) {
     };
     for (const auto& [file, doc] : singles)
         if (!WriteMediaFile(folder / file, Bytes(WriteText(doc)))) return false;
-    return true;
+    return WriteSkinnedModels(folder);
+}
+
+bool WriteSkinnedModels(const std::filesystem::path& folder) {
+    const xfile::Document bar = Bar2BoneModel();
+    const std::pair<const char*, xfile::Document> singles[] = {
+        {"matkeys.x", MatKeysModel()}, {"offcentre.x", OffCentreModel()}, {"onekey.x", OneKeyModel()}};
+    for (const auto& [file, doc] : singles)
+        if (!WriteMediaFile(folder / file, Bytes(WriteText(doc)))) return false;
+    return WriteMediaFile(folder / "bar2bone.x", Bytes(WriteText(bar))) &&
+           WriteMediaFile(folder / "bar2bone_bin.x", WriteBinary(bar, 32));
 }
 
 }  // namespace orv::mkmedia

@@ -38,6 +38,20 @@ xfile::Document PointSymbol();
 // A wavy grid of `side` x `side` vertices in quads with normals and texture coordinates.
 xfile::Document GridModel(uint32_t side);
 
+// Skinned fixtures. bar2bone: a bar from x = 0 to 4 (y -0.25..0.25, facing -z) in "Body", skinned to
+// "Inner" (at the origin) and "Outer" (its child at x = 2); set "Bind" keys each bone once, set
+// "Bend" (read later, so it wins) turns Outer 90 degrees about +z, (1, 0, 0) to (0, 1, 0), by tick
+// 2400 and back by 4800. onekey: the same bar with "Bind" only. matkeys: a quad whose frame has
+// matrix keys at ticks 0 (identity) and 100 (translation 0 1 0). offcentre: a box of edge 2
+// centred on (0, 50, 0).
+xfile::Document Bar2BoneModel();
+xfile::Document OneKeyModel();
+xfile::Document MatKeysModel();
+xfile::Document OffCentreModel();
+
+// Writes bar2bone.x, bar2bone_bin.x, onekey.x, matkeys.x and offcentre.x into FOLDER.
+bool WriteSkinnedModels(const std::filesystem::path& folder);
+
 // Writes every model above as FOLDER/NAME.x (text), and for the cube and the hierarchy also the
 // binary, 64-bit binary and both compressed forms (NAME_bin.x, NAME_bin64.x, NAME_tzip.x,
 // NAME_bzip.x). Prints each file written; false after the first failure.

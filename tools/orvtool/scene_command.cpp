@@ -6,6 +6,7 @@
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
 #include "scene/scene_file.h"
+#include "scene/skinned_model.h"
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 #include "tools/orvtool/json.h"
@@ -24,7 +25,8 @@ constexpr const char* kUsage =
     "  \"applyFog\", \"fogBegin\", \"fogEnd\", \"time\", \"end\", \"keysPerSecond\", \"speed\", \"mode\",\n"
     "  \"direction\", \"activeCamera\", \"motionBlur\"}, \"renderToTexture\": {\"enabled\", \"interval\",\n"
     "  \"size\"}, \"cameras\", \"lights\", \"materials\": [{\"slot\", \"name\"}...], \"objects\": [{\"slot\",\n"
-    "  \"name\", \"source\" (as stored), \"resolved\" (found on disk, or null), \"frames\"}...],\n"
+    "  \"name\", \"source\" (as stored), \"resolved\" (found on disk, or null), \"frames\"; a skinned\n"
+    "  mesh adds \"settings\": {\"continuous\", \"filePath\", \"time\", \"speedIndex\", \"mode\"}}...],\n"
     "  \"textures\": [{\"slot\", \"name\", \"path\"}...], \"mediaPaths\": [PATH...]}\n"
     "--new writes a new scene (\"Untitled Scene\" with \"Default Cam\"); --import converts an older\n"
     "scene (.vsn) into a scene file. Errors exit with 1 and one line naming the file.\n";
@@ -68,6 +70,23 @@ std::vector<std::string> StoredMediaPaths(std::span<const uint8_t> packed) {
         paths.emplace_back(reinterpret_cast<const char*>(b.bytes.data()), n);
     }
     return paths;
+}
+
+// `, "settings": {...}` of a skinned mesh object.
+void SkinnedSettings(std::string& out, const scene::SkinnedMeshObject& object) {
+    Field(out, "settings");
+    out += "{";
+    Field(out, "continuous", true);
+    out += Bool(object.settings().continuous != 0);
+    Field(out, "filePath");
+    Quoted(out, object.settings().filePath);
+    Field(out, "time");
+    Number(out, float(object.clock().time));
+    Field(out, "speedIndex");
+    Number(out, float(object.clock().speedFactor));
+    Field(out, "mode");
+    out += std::to_string(object.clock().mode);
+    out += "}";
 }
 
 std::string SceneJson(const scene::Scene& s, std::span<const uint8_t> packed) {
@@ -149,7 +168,10 @@ std::string SceneJson(const scene::Scene& s, std::span<const uint8_t> packed) {
             e += "null";
         }
         Field(e, "frames");
-        e += std::to_string(o->CountFrames()) + "}";
+        e += std::to_string(o->CountFrames());
+        if (o->extension() && o->extension()->kind() == scene::ObjectKind::SkinnedMesh)
+            SkinnedSettings(e, static_cast<const scene::SkinnedMeshObject&>(*o->extension()));
+        e += "}";
         return true;
     });
     list("materials", scene::kMaterialSlots, [&](std::string& e, int32_t i) { return named(e, i, s.materials().at(i)); });

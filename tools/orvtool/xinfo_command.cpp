@@ -1,6 +1,7 @@
 // tools/orvtool/xinfo_command.cpp
 // orvtool xinfo: the frames, meshes and animation sets of a .X file as JSON, counted after
 // conversion.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,11 +17,13 @@ constexpr const char* kUsage =
     "usage: orvtool xinfo FILE.x\n"
     "\n"
     "Reads a DirectX .X file (text, binary or compressed) and prints its content as JSON:\n"
-    "  {\"frames\": [FRAME...], \"animationSets\": [{\"name\": ..., \"animations\": COUNT}...]}\n"
+    "  {\"frames\": [FRAME...], \"animationSets\": [{\"name\": ..., \"animations\": COUNT, \"lastTick\",\n"
+    "  \"seconds\" (lastTick at 4800 ticks a second), \"targets\": [FRAME NAME...]}...]}\n"
     "FRAME is {\"name\", \"matrix\": [16 numbers, row by row as stored], \"meshes\": [MESH...],\n"
     "\"children\": [FRAME...]}; MESH is {\"name\", \"vertices\", \"faces\", \"subsets\", \"fvf\",\n"
-    "\"materials\": [{\"name\", \"texture\"}...], \"skinned\"}, counted after conversion (vertices split\n"
-    "by normal, faces as triangles). Meshes outside any frame are listed under \"meshes\".\n";
+    "\"materials\": [{\"name\", \"texture\"}...], \"skinned\"} (a skinned mesh adds \"bones\": [NAME...]),\n"
+    "counted after conversion (vertices split by normal, faces as triangles). Meshes outside any\n"
+    "frame are listed under \"meshes\".\n";
 
 void MeshJson(std::string& out, const xfile::MeshObject& m) {
     out += "{\"name\": ";
@@ -38,7 +41,16 @@ void MeshJson(std::string& out, const xfile::MeshObject& m) {
         out += "}";
     }
     out += "], \"skinned\": ";
-    out += m.Skinned() ? "true}" : "false}";
+    out += m.Skinned() ? "true" : "false";
+    if (m.Skinned()) {
+        out += ", \"bones\": [";
+        for (size_t i = 0; i < m.skinWeights.size(); ++i) {
+            if (i) out += ", ";
+            Quoted(out, m.skinWeights[i].boneName);
+        }
+        out += "]";
+    }
+    out += "}";
 }
 
 void MeshesJson(std::string& out, const std::vector<xfile::MeshObject>& meshes) {
@@ -93,7 +105,23 @@ int RunXInfo(std::span<const std::string_view> args) {
     for (size_t i = 0; i < model->animationSets.size(); ++i) {
         out += i ? ", {\"name\": " : "{\"name\": ";
         Quoted(out, model->animationSets[i].name);
-        out += ", \"animations\": " + std::to_string(model->animationSets[i].animations.size()) + "}";
+        const xfile::AnimationSet& set = model->animationSets[i];
+        out += ", \"animations\": " + std::to_string(set.animations.size());
+        uint32_t lastTick = 0;
+        for (const xfile::Animation& a : set.animations) {
+            for (const auto& k : a.rotationKeys) lastTick = std::max(lastTick, k.tick);
+            for (const auto& k : a.scaleKeys) lastTick = std::max(lastTick, k.tick);
+            for (const auto& k : a.positionKeys) lastTick = std::max(lastTick, k.tick);
+            for (const auto& k : a.matrixKeys) lastTick = std::max(lastTick, k.tick);
+        }
+        out += ", \"lastTick\": " + std::to_string(lastTick) + ", \"seconds\": ";
+        Number(out, float(double(lastTick) / 4800.0));
+        out += ", \"targets\": [";
+        for (size_t a = 0; a < set.animations.size(); ++a) {
+            if (a) out += ", ";
+            Quoted(out, set.animations[a].frameName);
+        }
+        out += "]}";
     }
     out += "]}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);

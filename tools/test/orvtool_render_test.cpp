@@ -12,7 +12,12 @@
 
 #include "platform/file_io.h"
 #include "platform/image/texture_file.h"
+#include "platform/prompter.h"
 #include "platform/testing/temp_dir.h"
+#include "scene/device_resources.h"
+#include "scene/scene.h"
+#include "scene/scene_file.h"
+#include "scene/skinned_model.h"
 
 namespace {
 
@@ -169,3 +174,118 @@ TEST(OrvtoolRender, BadUsageAndUnreadableFiles) {
 }
 
 }  // namespace
+
+// The skinned bar at 320 x 240: its outer bone turns up about the joint by 0.5 s and back by 1 s.
+class OrvtoolRenderSkinned : public ::testing::Test {
+protected:
+    // The image of `model` (in the media folder) at `seconds`, as ARGB pixels.
+    std::vector<uint32_t> Pose(const std::string& model, const std::string& seconds) {
+        const std::string out = (dir_ / (model + "_" + seconds + ".png")).string();
+        std::string err;
+        EXPECT_EQ(Orvtool("render-mesh " + std::string(ORV_MEDIA_DIR) + "/" + model + " --out " + out +
+                              " --size 320x240 --time " + seconds,
+                          &err),
+                  0)
+            << err;
+        auto png = orv::image::DecodePicture(*orv::platform::ReadWholeFile(out), out);
+        return png.ok() ? png->argb : std::vector<uint32_t>();
+    }
+    orv::testing::TempDir dir_;
+};
+
+bool Background(uint32_t argb) { return Near(argb, 0xFF202830u); }
+uint32_t At(const std::vector<uint32_t>& image, int x, int y) { return image.size() == 320 * 240 ? image[y * 320 + x] : 0; }
+
+TEST_F(OrvtoolRenderSkinned, TheOuterHalfTurnsUpAndTheInnerHalfStays) {
+    const auto still = Pose("bar2bone.x", "0"), bent = Pose("bar2bone.x", "0.5");
+    // The outer end, the point 1.5 above the joint and a point of the inner half.
+    const int endX = 255, endY = 120, upX = 160, upY = 42, innerX = 80, innerY = 120;
+    EXPECT_FALSE(Background(At(still, endX, endY)));
+    EXPECT_TRUE(Background(At(still, upX, upY)));
+    EXPECT_TRUE(Background(At(bent, endX, endY)));
+    EXPECT_FALSE(Background(At(bent, upX, upY)));
+    EXPECT_EQ(At(still, innerX, innerY), At(bent, innerX, innerY));
+    EXPECT_EQ(Pose("bar2bone.x", "1"), still);
+    // The pose repeats every second.
+    const auto quarter = Pose("bar2bone.x", "0.25");
+    EXPECT_NE(quarter, still);
+    EXPECT_EQ(Pose("bar2bone.x", "1.25"), quarter);
+    EXPECT_EQ(Pose("bar2bone.x", "6.25"), quarter);
+}
+
+TEST_F(OrvtoolRenderSkinned, TextAndBinaryFormsDrawAlike) {
+    for (const char* seconds : {"0", "0.25", "0.5"}) {
+        SCOPED_TRACE(seconds);
+        const auto text = Pose("bar2bone.x", seconds), binary = Pose("bar2bone_bin.x", seconds);
+        ASSERT_EQ(text.size(), binary.size());
+        int worst = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            for (int shift : {0, 8, 16})
+                worst = std::max(worst, std::abs(int((text[i] >> shift) & 255) - int((binary[i] >> shift) & 255)));
+        EXPECT_LE(worst, 2);
+    }
+}
+
+TEST_F(OrvtoolRenderSkinned, KeysAtTheEdgesGiveAPicture) {
+    // One key per bone: the bind pose at any time, never a blank image from a NaN.
+    const auto one = Pose("onekey.x", "0.7");
+    EXPECT_FALSE(Background(At(one, 255, 120)));
+    // Matrix keys at ticks 0 and 100: 60 shows the later key, 50 the earlier.
+    const auto first = Pose("matkeys.x", "0");
+    EXPECT_NE(Pose("matkeys.x", "0.0125"), first);
+    EXPECT_EQ(Pose("matkeys.x", "0.0104166"), first);
+    // A model around (0, 50, 0) is drawn in the middle.
+    const auto off = Pose("offcentre.x", "0");
+    EXPECT_FALSE(Background(At(off, 160, 120)));
+    EXPECT_TRUE(Background(At(off, 2, 2)));
+}
+
+// Writes DIR/skinned.x2: a scene whose only object is a skinned mesh of `model` (copied beside
+// it from the media folder) at (0, 3, 0) playing at `speed`, facing the default camera, which
+// stands at (-10, 3, 0) looking along +x.
+void WriteSkinnedScene(const fs::path& dir, const std::string& model, double speed) {
+    fs::copy_file(std::string(ORV_MEDIA_DIR) + "/" + model, dir / model);
+    orv::platform::ScriptedPrompter prompter;
+    orv::scene::DeviceResources resources(prompter);
+    orv::scene::Scene scene(resources, prompter);
+    scene.Reset();
+    auto root = std::make_unique<orv::scene::Frame>();
+    root->SetExtension(orv::scene::MakeSkinnedMeshObject());
+    auto& object = static_cast<orv::scene::SkinnedMeshObject&>(*root->extension());
+    object.SetFile(model);
+    object.SetSpeed(speed);
+    root->SetPosition(0, 3, 0);
+    root->SetDirectionAndUp({1, 0, 0}, {0, 1, 0});
+    ASSERT_TRUE(scene.PutObject(0, std::move(root)));
+    ASSERT_TRUE(orv::scene::SaveScene(scene, (dir / "skinned.x2").string()).ok());
+}
+
+// The skinned bar at speed index 2: its own clock turns it once every 0.5 s of scene time.
+TEST(OrvtoolRender, ASkinnedMeshPlaysAtItsSpeedIndexInAScene) {
+    orv::testing::TempDir dir;
+    WriteSkinnedScene(dir.path(), "bar2bone.x", 2);
+    std::string err;
+    ASSERT_EQ(Orvtool("render " + (dir / "skinned.x2").string() + " --out " + (dir / "f%d.png").string() +
+                          " --frames 4 --step 0.125 --size 160x120",
+                      &err),
+              0)
+        << err;
+    const auto frame = [&](int i) { return *orv::platform::ReadWholeFile(dir / ("f" + std::to_string(i) + ".png")); };
+    EXPECT_NE(frame(0), frame(1));
+    EXPECT_NE(frame(0), frame(2));
+    // 0.125 s and 0.375 s: a quarter turn either side of the bent pose.
+    EXPECT_EQ(frame(1), frame(3));
+    EXPECT_EQ(Orvtool("scene " + (dir / "skinned.x2").string(), &err), 0) << err;
+}
+
+// A model whose vertices lie around (0, 50, 0) is drawn centred on its object's position.
+TEST(OrvtoolRender, ASkinnedMeshIsCentredOnItsObject) {
+    orv::testing::TempDir dir;
+    WriteSkinnedScene(dir.path(), "offcentre.x", 1);
+    const std::string out = (dir / "off.png").string();
+    std::string err;
+    ASSERT_EQ(Orvtool("render " + (dir / "skinned.x2").string() + " --out " + out + " --size 160x120", &err), 0) << err;
+    const uint32_t corner = PixelOf(out, 2, 2);
+    EXPECT_FALSE(Near(PixelOf(out, 80, 60), corner));
+    EXPECT_TRUE(Near(PixelOf(out, 80, 5), corner));
+}

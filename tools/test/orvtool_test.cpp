@@ -169,14 +169,30 @@ TEST(OrvtoolXInfo, PrintsFramesMeshesAndAnimationSets) {
     EXPECT_EQ(run.out,
               "{\"frames\": [{\"name\": \"Root\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1], "
               "\"meshes\": [{\"name\": \"RootMesh\", \"vertices\": 24, \"faces\": 12, \"subsets\": 1, \"fvf\": 18, "
-              "\"materials\": [{\"name\": \"\", \"texture\": \"\"}], \"skinned\": true}], \"children\": [{\"name\": "
+              "\"materials\": [{\"name\": \"\", \"texture\": \"\"}], \"skinned\": true, \"bones\": [\"Body\", \"Arm\"]}], "
+              "\"children\": [{\"name\": "
               "\"Body\", \"matrix\": [2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1], \"meshes\": [], \"children\": "
               "[{\"name\": \"Arm\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1], \"meshes\": "
               "[{\"name\": \"ArmMesh\", \"vertices\": 4, \"faces\": 2, \"subsets\": 1, \"fvf\": 274, \"materials\": "
               "[{\"name\": \"Shiny\", \"texture\": \"\"}], \"skinned\": false}], \"children\": []}, {\"name\": "
               "\"Leg\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1], \"meshes\": [], \"children\": "
               "[]}]}]}, {\"name\": \"Second\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], "
-              "\"meshes\": [], \"children\": []}], \"animationSets\": [{\"name\": \"Walk\", \"animations\": 2}]}\n");
+              "\"meshes\": [], \"children\": []}], \"animationSets\": [{\"name\": \"Walk\", \"animations\": 2, "
+              "\"lastTick\": 4800, \"seconds\": 1, \"targets\": [\"Body\", \"Arm\"]}]}\n");
+}
+
+TEST(OrvtoolXInfo, TextAndBinaryFormsOfTheSkinnedBarAgree) {
+    const orv::testing::TempDir dir;
+    const Outcome text = Orvtool("xinfo " + std::string(ORV_MEDIA_DIR) + "/bar2bone.x", dir);
+    const Outcome binary = Orvtool("xinfo " + std::string(ORV_MEDIA_DIR) + "/bar2bone_bin.x", dir);
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, binary.out);
+    EXPECT_NE(text.out.find("\"skinned\": true, \"bones\": [\"Inner\", \"Outer\"]"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("{\"name\": \"Bind\", \"animations\": 2, \"lastTick\": 0, \"seconds\": 0, "
+                            "\"targets\": [\"Inner\", \"Outer\"]}, {\"name\": \"Bend\", \"animations\": 1, "
+                            "\"lastTick\": 4800, \"seconds\": 1, \"targets\": [\"Outer\"]}"),
+              std::string::npos)
+        << text.out;
 }
 
 TEST(OrvtoolXInfo, BadFilesAndUsage) {
