@@ -189,6 +189,27 @@ Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshL
     return status;
 }
 
+bool ApplyObjectRecord(Frame& root, std::span<const uint8_t> bytes, RecordContext& context) {
+    persist::BlockStore store;
+    if (store.Deserialize(bytes) != persist::LoadError::None || !root.keptRecord().empty()) return false;
+    const auto path = store.Get(kSourcePathId);
+    if (!path || LoadBlockString(*path) != root.sourcePath()) return false;
+    // The record's frames are the tree's: one block per frame id, nothing beyond them.
+    int32_t frames = 0;
+    for (const auto& block : store.Blocks()) frames += block.id != kSourcePathId ? 1 : 0;
+    bool matches = frames == root.CountFrames();
+    root.ForEach([&](const Frame& f) { matches = matches && store.Get(f.frameId()).has_value(); });
+    if (!matches) return false;
+    persist::BlockStore rootRecord;
+    if (rootRecord.Deserialize(*store.Get(root.frameId())) != persist::LoadError::None) return false;
+    bool old = false;
+    const std::optional<Header> header = ReadHeader(rootRecord, old);
+    const int32_t kind = root.extension() ? int32_t(root.extension()->kind()) : 0;
+    if (!header || header->kind != kind) return false;
+    root.ForEach([&](Frame& f) { LoadFrameRecord(f, *store.Get(f.frameId()), context); });
+    return true;
+}
+
 std::unique_ptr<Frame> CloneObject(const Frame& root, const MeshLoader& loader, const RecordContext& context,
                                    Status* status) {
     auto copy = std::make_unique<Frame>();
