@@ -170,11 +170,11 @@ public:
         : QUndoCommand(QString::fromStdString(text)), history_(history), mergeId_(mergeId), slot_(slot), scene_(scene) {}
 
     int id() const override { return mergeId_; }
-    void undo() override { history_.Apply(slot_, scene_, sceneBefore, projectBefore); }
+    void undo() override { history_.Apply(slot_, scene_, sceneBefore, sceneAfter, projectBefore); }
     void redo() override {
         // Pushing a step that is already done does not apply it again.
         if (std::exchange(done_, false)) return;
-        history_.Apply(slot_, scene_, sceneAfter, projectAfter);
+        history_.Apply(slot_, scene_, sceneAfter, sceneBefore, projectAfter);
     }
     // Another edit of the same control on the same records: it extends this step, which goes
     // when the records are back where they started.
@@ -314,14 +314,17 @@ std::pair<RecordMap, RecordMap> EditHistory::Image() const {
 }
 
 void EditHistory::Apply(int32_t slot, const scene::Scene* expected, const RecordMap& sceneRecords,
-                        const RecordMap& projectRecords) {
+                        const RecordMap& heldRecords, const RecordMap& projectRecords) {
     if (project_.scene(slot) != expected || expected == nullptr) return;
     applying_ = true;
     project_.SetActiveScene(slot);
     scene::Scene& scene = project_.current();
     std::vector<scene::SceneRecord> records;
     records.reserve(sceneRecords.size());
-    for (const auto& [id, bytes] : sceneRecords) records.push_back({id, bytes});
+    for (const auto& [id, bytes] : sceneRecords) {
+        const auto held = heldRecords.find(id);
+        records.push_back({id, bytes, held == heldRecords.end() ? std::span<const uint8_t>() : held->second});
+    }
     scene::ApplySceneRecords(scene, records);
     if (!projectRecords.empty()) {
         // The project's blocks are read as a whole: the step's over the others as they stand.

@@ -92,8 +92,10 @@ private:
     friend class EditStep;
     struct OpenEdit;
 
-    // Applies records to the scene `slot` (which must still hold `scene`) and to the project.
-    void Apply(int32_t slot, const scene::Scene* scene, const RecordMap& sceneRecords, const RecordMap& projectRecords);
+    // Applies records to the scene `slot` (which must still hold `scene`) and to the project;
+    // `heldRecords` are those the scene holds now (the step's other side).
+    void Apply(int32_t slot, const scene::Scene* scene, const RecordMap& sceneRecords, const RecordMap& heldRecords,
+               const RecordMap& projectRecords);
     // The audit of a step just pushed: `before` and `after` are whole images of the stores.
     void Audit(const std::string& text, const RecordMap& changedScene, const RecordMap& changedProject,
                const std::pair<RecordMap, RecordMap>& before);

@@ -1,6 +1,8 @@
 // scene/object_record.cpp
 #include "scene/object_record.h"
 
+#include <algorithm>
+
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
 #include "scene/record_bytes.h"
@@ -189,7 +191,8 @@ Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshL
     return status;
 }
 
-bool ApplyObjectRecord(Frame& root, std::span<const uint8_t> bytes, RecordContext& context) {
+bool ApplyObjectRecord(Frame& root, std::span<const uint8_t> bytes, RecordContext& context,
+                       std::span<const uint8_t> held) {
     persist::BlockStore store;
     if (store.Deserialize(bytes) != persist::LoadError::None || !root.keptRecord().empty()) return false;
     const auto path = store.Get(kSourcePathId);
@@ -200,13 +203,23 @@ bool ApplyObjectRecord(Frame& root, std::span<const uint8_t> bytes, RecordContex
     bool matches = frames == root.CountFrames();
     root.ForEach([&](const Frame& f) { matches = matches && store.Get(f.frameId()).has_value(); });
     if (!matches) return false;
-    persist::BlockStore rootRecord;
-    if (rootRecord.Deserialize(*store.Get(root.frameId())) != persist::LoadError::None) return false;
-    bool old = false;
-    const std::optional<Header> header = ReadHeader(rootRecord, old);
-    const int32_t kind = root.extension() ? int32_t(root.extension()->kind()) : 0;
-    if (!header || header->kind != kind) return false;
-    root.ForEach([&](Frame& f) { LoadFrameRecord(f, *store.Get(f.frameId()), context); });
+    persist::BlockStore heldStore;
+    if (held.empty() || heldStore.Deserialize(held) != persist::LoadError::None) heldStore = {};
+    const auto same = [&](int32_t id) {
+        const auto a = store.Get(id), b = heldStore.Get(id);
+        return b && std::equal(a->begin(), a->end(), b->begin(), b->end());
+    };
+    if (!same(root.frameId())) {
+        persist::BlockStore rootRecord;
+        if (rootRecord.Deserialize(*store.Get(root.frameId())) != persist::LoadError::None) return false;
+        bool old = false;
+        const std::optional<Header> header = ReadHeader(rootRecord, old);
+        const int32_t kind = root.extension() ? int32_t(root.extension()->kind()) : 0;
+        if (!header || header->kind != kind) return false;
+    }
+    root.ForEach([&](Frame& f) {
+        if (!same(f.frameId())) LoadFrameRecord(f, *store.Get(f.frameId()), context);
+    });
     return true;
 }
 

@@ -270,12 +270,18 @@ void ClearPlayState(std::span<uint8_t> header) {
 }
 
 void ApplySceneRecords(Scene& scene, std::span<const SceneRecord> records) {
-    std::map<int32_t, std::span<const uint8_t>> byId;
-    for (const SceneRecord& record : records) byId[record.id] = record.bytes;
+    std::map<int32_t, const SceneRecord*> byId;
+    for (const SceneRecord& record : records) byId[record.id] = &record;
     const auto find = [&](int32_t id) -> const std::span<const uint8_t>* {
         const auto it = byId.find(id);
-        return it == byId.end() ? nullptr : &it->second;
+        return it == byId.end() ? nullptr : &it->second->bytes;
     };
+    // Calls `apply` with each record of the slots first..first + count - 1 and its slot.
+    const auto forSlots = [&](int32_t first, int32_t count, const auto& apply) {
+        for (auto it = byId.lower_bound(first); it != byId.end() && it->first < first + count; ++it)
+            apply(it->first - first, *it->second);
+    };
+    bool publish = false;
 
     if (const auto* b = find(kRenderTargetBlock); b && b->size() >= kRenderTargetBlockSize) {
         scene.SetRenderToTexture(LoadI32(&(*b)[0]) != 0);
@@ -290,40 +296,36 @@ void ApplySceneRecords(Scene& scene, std::span<const SceneRecord> records) {
         clock.lastAppTime = running.lastAppTime;
         clock.mode = running.mode;
         clock.direction = running.direction;
+        publish = true;
     }
     const auto parameters = Parameters(scene);
-    for (int32_t i = 0; i < 5; ++i)
-        if (const auto* b = find(kFogBeginBlock + i)) (void)parameters[size_t(i)]->Load(*b);
+    forSlots(kFogBeginBlock, 5, [&](int32_t i, const SceneRecord& r) { (void)parameters[size_t(i)]->Load(r.bytes); });
     if (const auto* b = find(kCameraTrackBlock)) (void)scene.cameraTrack().Load(*b);
 
-    for (int32_t i = 0; i < kLightSlots; ++i) {
-        const auto* b = find(kFirstLightBlock + i);
-        if (!b) continue;
+    forSlots(kFirstLightBlock, kLightSlots, [&](int32_t i, const SceneRecord& r) {
         auto light = std::make_unique<Light>();
-        if (!b->empty() && light->LoadRecord(*b)) {
+        if (!r.bytes.empty() && light->LoadRecord(r.bytes)) {
             scene.PutLight(i, std::move(light));
-            continue;
+            return;
         }
         scene.PutLight(i, nullptr);
         if (gfx::Device* device = scene.resources().device()) device->LightEnable(uint32_t(i), false);
-    }
-    ModelCache models;
-    const MeshLoader loader = XFileLoader(scene.resources(), &models);
-    for (int32_t i = 0; i < kObjectSlots; ++i) {
-        const auto* b = find(kFirstObjectBlock + i);
-        if (!b) continue;
-        if (b->empty()) {
+    });
+    std::optional<ModelCache> models;
+    forSlots(kFirstObjectBlock, kObjectSlots, [&](int32_t i, const SceneRecord& r) {
+        if (r.bytes.empty()) {
             scene.PutObject(i, nullptr);
-            continue;
+            return;
         }
-        if (Frame* current = scene.object(i); current && ApplyObjectRecord(*current, *b, scene.recordContext()))
-            continue;
+        Frame* current = scene.object(i);
+        if (current && ApplyObjectRecord(*current, r.bytes, scene.recordContext(), r.held)) return;
         auto root = std::make_unique<Frame>();
         root->SetScene(scene.context());
-        (void)LoadObjectRecord(*root, *b, loader, scene.recordContext());
+        if (!models) models.emplace();
+        (void)LoadObjectRecord(*root, r.bytes, XFileLoader(scene.resources(), &*models), scene.recordContext());
         if (scene.deviceObjectsReady()) root->RestoreDeviceObjects();
         scene.PutObject(i, std::move(root));
-    }
+    });
     // After the objects, which hold their models' textures: a table read acquires only those
     // that nothing holds.
     TextureRemap remap;
@@ -339,14 +341,13 @@ void ApplySceneRecords(Scene& scene, std::span<const SceneRecord> records) {
     }
     if (!remap.empty()) scene.materials().RemapTextures(remap, slots);
 
-    for (int32_t i = 0; i < kCameraSlots; ++i) {
-        const auto* b = find(kFirstCameraBlock + i);
-        if (!b) continue;
+    forSlots(kFirstCameraBlock, kCameraSlots, [&](int32_t i, const SceneRecord& r) {
         auto camera = std::make_unique<Camera>(i);
-        scene.PutCamera(i, !b->empty() && camera->LoadRecord(*b) ? std::move(camera) : nullptr);
-    }
+        scene.PutCamera(i, !r.bytes.empty() && camera->LoadRecord(r.bytes) ? std::move(camera) : nullptr);
+        publish = true;
+    });
     scene.Select(scene.selectionKind(), scene.selectedIndex());
-    scene.PublishContext();
+    if (publish) scene.PublishContext();
 }
 
 Status ReadSceneStore(Scene& scene, std::span<const uint8_t> packed, std::string_view fileName) {

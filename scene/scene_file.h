@@ -64,10 +64,12 @@ std::vector<uint8_t> WriteSceneRecord(const Scene& scene, int32_t id);
 // The packed top-level store of `scene`, blocks in the file's order.
 std::vector<uint8_t> WriteSceneStore(const Scene& scene);
 
-// A top-level record; empty bytes stand for one the file leaves out.
+// A top-level record; empty bytes stand for one the file leaves out. `held` may give the record
+// the scene holds now under the same id, so that what is the same in both is left alone.
 struct SceneRecord {
     int32_t id = 0;
-    std::vector<uint8_t> bytes;
+    std::span<const uint8_t> bytes;
+    std::span<const uint8_t> held;
 };
 
 // Applies records of WriteSceneRecord's ids to a scene in use: each replaces the part it stores, and an empty one gives that part's empty state (an empty slot, a
