@@ -21,6 +21,36 @@ constexpr int32_t kTransformId = 10;
 constexpr int32_t kFirstOldWrapId = 20;
 constexpr int32_t kLastOldWrapId = 27;
 
+// The blocks of a plain store read in place, for looking at records without copying them.
+class PlainBlocks {
+public:
+    // False when the bytes are not a plain store.
+    bool Read(std::span<const uint8_t> plain) {
+        blocks_.clear();
+        if (plain.size() < 4) return false;
+        const int32_t n = LoadI32(plain.data());
+        if (n < 0 || n > persist::BlockStore::kMaxBlocks || 4 + 8 * size_t(n) > plain.size()) return false;
+        size_t at = 4 + 8 * size_t(n);
+        for (int32_t i = 0; i < n; ++i) {
+            const size_t size = platform::LoadU32(plain.data() + 8 + 8 * size_t(i));
+            if (size > plain.size() - at) return false;
+            blocks_.emplace_back(LoadI32(plain.data() + 4 + 8 * size_t(i)), plain.subspan(at, size));
+            at += size;
+        }
+        return true;
+    }
+    // The first block under `id`, as BlockStore::Get finds it.
+    std::optional<std::span<const uint8_t>> Get(int32_t id) const {
+        for (const auto& [blockId, bytes] : blocks_)
+            if (blockId == id) return bytes;
+        return std::nullopt;
+    }
+    size_t size() const { return blocks_.size(); }
+
+private:
+    std::vector<std::pair<int32_t, std::span<const uint8_t>>> blocks_;
+};
+
 // Header fields wherever they were read from.
 struct Header {
     std::string name;
@@ -30,7 +60,9 @@ struct Header {
     int32_t kind = 0;
 };
 
-std::optional<Header> ReadHeader(const persist::BlockStore& store, bool& old) {
+// `store` is a BlockStore or PlainBlocks.
+template <class Store>
+std::optional<Header> ReadHeader(const Store& store, bool& old) {
     old = false;
     if (auto b = store.Get(kHeaderId); b && b->size() >= kFrameHeaderSize) {
         const uint8_t* p = b->data();
@@ -193,32 +225,30 @@ Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshL
 
 bool ApplyObjectRecord(Frame& root, std::span<const uint8_t> bytes, RecordContext& context,
                        std::span<const uint8_t> held) {
-    persist::BlockStore store;
-    if (store.Deserialize(bytes) != persist::LoadError::None || !root.keptRecord().empty()) return false;
-    const auto path = store.Get(kSourcePathId);
+    PlainBlocks record;
+    if (!record.Read(bytes) || !root.keptRecord().empty()) return false;
+    const auto path = record.Get(kSourcePathId);
     if (!path || LoadBlockString(*path) != root.sourcePath()) return false;
     // The record's frames are the tree's: one block per frame id, nothing beyond them.
-    int32_t frames = 0;
-    for (const auto& block : store.Blocks()) frames += block.id != kSourcePathId ? 1 : 0;
-    bool matches = frames == root.CountFrames();
-    root.ForEach([&](const Frame& f) { matches = matches && store.Get(f.frameId()).has_value(); });
+    bool matches = record.size() == size_t(root.CountFrames()) + 1;
+    root.ForEach([&](const Frame& f) { matches = matches && record.Get(f.frameId()).has_value(); });
     if (!matches) return false;
-    persist::BlockStore heldStore;
-    if (held.empty() || heldStore.Deserialize(held) != persist::LoadError::None) heldStore = {};
+    PlainBlocks heldRecord;
+    if (!heldRecord.Read(held)) heldRecord = {};
     const auto same = [&](int32_t id) {
-        const auto a = store.Get(id), b = heldStore.Get(id);
+        const auto a = record.Get(id), b = heldRecord.Get(id);
         return b && std::equal(a->begin(), a->end(), b->begin(), b->end());
     };
     if (!same(root.frameId())) {
-        persist::BlockStore rootRecord;
-        if (rootRecord.Deserialize(*store.Get(root.frameId())) != persist::LoadError::None) return false;
+        PlainBlocks rootRecord;
+        if (!rootRecord.Read(*record.Get(root.frameId()))) return false;
         bool old = false;
         const std::optional<Header> header = ReadHeader(rootRecord, old);
         const int32_t kind = root.extension() ? int32_t(root.extension()->kind()) : 0;
         if (!header || header->kind != kind) return false;
     }
     root.ForEach([&](Frame& f) {
-        if (!same(f.frameId())) LoadFrameRecord(f, *store.Get(f.frameId()), context);
+        if (!same(f.frameId())) LoadFrameRecord(f, *record.Get(f.frameId()), context);
     });
     return true;
 }
