@@ -1,6 +1,7 @@
 // app/test/edit_history_test.cpp
 #include "app/edit_history.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,14 @@ TEST_F(EditHistoryTest, UndoMakesTheStepsSceneCurrent) {
     history_.Undo();
     EXPECT_EQ(project_.currentSlot(), 0);
     EXPECT_EQ(current().object(0)->position().x, 0.0f);
+}
+
+TEST_F(EditHistoryTest, TheEnvironmentSwitchesTheAuditOn) {
+    ::setenv("ORV_HISTORY_AUDIT", "1", 1);
+    EXPECT_TRUE(EditHistory(project_).auditing());
+    ::setenv("ORV_HISTORY_AUDIT", "0", 1);
+    EXPECT_FALSE(EditHistory(project_).auditing());
+    ::unsetenv("ORV_HISTORY_AUDIT");
 }
 
 TEST_F(EditHistoryTest, TheAuditNamesRecordsChangedOutsideTheStep) {
