@@ -66,12 +66,34 @@ void Project::NewProject(audio::MusicPlayer* music) {
     if (music) music->StopMusic();
 }
 
-ProjectFile Project::ToFile() const {
+namespace {
+
+// The project's file form without its scene paths.
+ProjectFile SettingsFile(const Project& project) {
     ProjectFile file;
-    file.settings = settings;
-    file.settings.end = clock.end;
-    file.settings.mode = clock.mode;
-    file.sceneTrack = sceneTrack;
+    file.settings = project.settings;
+    file.settings.end = project.clock.end;
+    file.settings.mode = project.clock.mode;
+    file.sceneTrack = project.sceneTrack;
+    return file;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Project::WriteSettingsStore() const { return WriteProjectStore(SettingsFile(*this)); }
+
+Status Project::ReadSettingsStore(std::span<const uint8_t> plain) {
+    ProjectFile file;
+    if (Status read = ReadProjectStore(file, plain, "project settings"); !read.ok()) return read;
+    settings = file.settings;
+    settings.mode = clock.mode;
+    clock.SetEnd(settings.end);
+    sceneTrack = file.sceneTrack;
+    return {};
+}
+
+ProjectFile Project::ToFile() const {
+    ProjectFile file = SettingsFile(*this);
     for (int i = 0; i < kSceneSlots; ++i)
         if (scenes_[i] && !scenes_[i]->path().empty() && platform::FileExists(scenes_[i]->path()))
             file.scenePaths[i] = scenes_[i]->path();

@@ -4,7 +4,9 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "anim/animation_clock.h"
 #include "anim/key_track.h"
@@ -74,6 +76,13 @@ public:
 
     // The file form of the project as it stands.
     ProjectFile ToFile() const;
+    // The project's stored blocks but the scene paths (what an edit of the project changes), as a
+    // plain store.
+    std::vector<uint8_t> WriteSettingsStore() const;
+    // Reads such a store back over the project: the settings, the clock's end and the scene track;
+    // a block that is absent gives its default. The clock's time and mode, the step length and
+    // the scene table stay. Bytes that are not a block store are refused and change nothing.
+    Status ReadSettingsStore(std::span<const uint8_t> plain);
 
 private:
     int FirstSceneSlot() const;

@@ -51,6 +51,14 @@ persist::BlockStore MaterialBinding::Records() const {
     return store;
 }
 
+bool MaterialBinding::empty() const {
+    if (stored_.size() > 0 || (colors_ && colorsEdited_)) return false;
+    for (int32_t row = 0; row < kRows; ++row)
+        for (int32_t stage = 0; stage < kStages; ++stage)
+            if (wrap(row, stage) && wrapEdited_[size_t(row * kStages + stage)]) return false;
+    return true;
+}
+
 void MaterialBinding::ApplyWraps(gfx::Device& device, int32_t row, double seconds, TextureWrap* sharedDefault,
                                  double aquariumSpeed) const {
     for (int32_t stage = 0; stage < 2; ++stage) {

@@ -55,7 +55,8 @@ public:
     void LoadBlock(int32_t id, std::span<const uint8_t> bytes);
     // The stored blocks: those read, in their order, with edited ones rewritten, then new ones.
     persist::BlockStore Records() const;
-    bool empty() const { return Records().size() == 0; }
+    // Whether Records() would be empty; builds nothing.
+    bool empty() const;
 
     // Programs stages 0 and 1 with the wraps of pass position `row` that exist, advancing their
     // animation by `seconds`. A wrap that stands for the shared default applies `sharedDefault`

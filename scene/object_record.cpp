@@ -1,6 +1,8 @@
 // scene/object_record.cpp
 #include "scene/object_record.h"
 
+#include <algorithm>
+
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
 #include "scene/record_bytes.h"
@@ -19,6 +21,36 @@ constexpr int32_t kTransformId = 10;
 constexpr int32_t kFirstOldWrapId = 20;
 constexpr int32_t kLastOldWrapId = 27;
 
+// The blocks of a plain store read in place, for looking at records without copying them.
+class PlainBlocks {
+public:
+    // False when the bytes are not a plain store.
+    bool Read(std::span<const uint8_t> plain) {
+        blocks_.clear();
+        if (plain.size() < 4) return false;
+        const int32_t n = LoadI32(plain.data());
+        if (n < 0 || n > persist::BlockStore::kMaxBlocks || 4 + 8 * size_t(n) > plain.size()) return false;
+        size_t at = 4 + 8 * size_t(n);
+        for (int32_t i = 0; i < n; ++i) {
+            const size_t size = platform::LoadU32(plain.data() + 8 + 8 * size_t(i));
+            if (size > plain.size() - at) return false;
+            blocks_.emplace_back(LoadI32(plain.data() + 4 + 8 * size_t(i)), plain.subspan(at, size));
+            at += size;
+        }
+        return true;
+    }
+    // The first block under `id`, as BlockStore::Get finds it.
+    std::optional<std::span<const uint8_t>> Get(int32_t id) const {
+        for (const auto& [blockId, bytes] : blocks_)
+            if (blockId == id) return bytes;
+        return std::nullopt;
+    }
+    size_t size() const { return blocks_.size(); }
+
+private:
+    std::vector<std::pair<int32_t, std::span<const uint8_t>>> blocks_;
+};
+
 // Header fields wherever they were read from.
 struct Header {
     std::string name;
@@ -28,7 +60,9 @@ struct Header {
     int32_t kind = 0;
 };
 
-std::optional<Header> ReadHeader(const persist::BlockStore& store, bool& old) {
+// `store` is a BlockStore or PlainBlocks.
+template <class Store>
+std::optional<Header> ReadHeader(const Store& store, bool& old) {
     old = false;
     if (auto b = store.Get(kHeaderId); b && b->size() >= kFrameHeaderSize) {
         const uint8_t* p = b->data();
@@ -187,6 +221,36 @@ Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshL
         if (auto block = store.Get(f.frameId())) LoadFrameRecord(f, *block, context);
     });
     return status;
+}
+
+bool ApplyObjectRecord(Frame& root, std::span<const uint8_t> bytes, RecordContext& context,
+                       std::span<const uint8_t> held) {
+    PlainBlocks record;
+    if (!record.Read(bytes) || !root.keptRecord().empty()) return false;
+    const auto path = record.Get(kSourcePathId);
+    if (!path || LoadBlockString(*path) != root.sourcePath()) return false;
+    // The record's frames are the tree's: one block per frame id, nothing beyond them.
+    bool matches = record.size() == size_t(root.CountFrames()) + 1;
+    root.ForEach([&](const Frame& f) { matches = matches && record.Get(f.frameId()).has_value(); });
+    if (!matches) return false;
+    PlainBlocks heldRecord;
+    if (!heldRecord.Read(held)) heldRecord = {};
+    const auto same = [&](int32_t id) {
+        const auto a = record.Get(id), b = heldRecord.Get(id);
+        return b && std::equal(a->begin(), a->end(), b->begin(), b->end());
+    };
+    if (!same(root.frameId())) {
+        PlainBlocks rootRecord;
+        if (!rootRecord.Read(*record.Get(root.frameId()))) return false;
+        bool old = false;
+        const std::optional<Header> header = ReadHeader(rootRecord, old);
+        const int32_t kind = root.extension() ? int32_t(root.extension()->kind()) : 0;
+        if (!header || header->kind != kind) return false;
+    }
+    root.ForEach([&](Frame& f) {
+        if (!same(f.frameId())) LoadFrameRecord(f, *record.Get(f.frameId()), context);
+    });
+    return true;
 }
 
 std::unique_ptr<Frame> CloneObject(const Frame& root, const MeshLoader& loader, const RecordContext& context,

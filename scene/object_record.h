@@ -52,6 +52,13 @@ std::vector<uint8_t> SaveObjectRecord(const Frame& root, const RecordContext& co
 // for saving.
 Status LoadObjectRecord(Frame& root, std::span<const uint8_t> bytes, const MeshLoader& loader, RecordContext& context);
 
+// Loads an object record over `root` when it names the model `root` holds (loaded, not kept as a
+// record) and carries a frame record for each of its frames with the root's kind: each frame
+// takes its record and the meshes stay. False, changing nothing, otherwise. `held`, when given,
+// is the record the object holds now: frames whose records are the same in both are left alone.
+bool ApplyObjectRecord(Frame& root, std::span<const uint8_t> bytes, RecordContext& context,
+                       std::span<const uint8_t> held = {});
+
 // A copy of an object made through its record (the model is loaded again), with its device
 // objects created. `status` receives what LoadObjectRecord reported.
 std::unique_ptr<Frame> CloneObject(const Frame& root, const MeshLoader& loader, const RecordContext& context,

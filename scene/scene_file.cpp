@@ -2,7 +2,9 @@
 #include "scene/scene_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -79,6 +81,16 @@ void ReadHeader(Scene& scene, std::span<const uint8_t> h) {
     scene.SetMotionBlur(LoadI32(&h[136]) != 0);
 }
 
+// The five animated parameters in the order of their blocks.
+std::array<const anim::AnimatedValue*, 5> Parameters(const Scene& scene) {
+    return {&scene.fogBeginTrack(), &scene.fogEndTrack(), &scene.sceneColorTrack(), &scene.ambientTrack(),
+            &scene.fogColorTrack()};
+}
+std::array<anim::AnimatedValue*, 5> Parameters(Scene& scene) {
+    return {&scene.fogBeginTrack(), &scene.fogEndTrack(), &scene.sceneColorTrack(), &scene.ambientTrack(),
+            &scene.fogColorTrack()};
+}
+
 std::vector<uint8_t> RenderTarget(const Scene& scene) {
     std::vector<uint8_t> b(kRenderTargetBlockSize);
     StoreI32(&b[0], scene.renderToTexture() ? 1 : 0);
@@ -117,6 +129,34 @@ std::vector<std::string> ObjectMediaPaths(const Scene& scene) {
         });
     }
     return paths;
+}
+
+// Texture slot `n` takes a table record's name, colour key and key flag; `s` is the slot the
+// record was stored under.
+void TakeTextureRecord(TextureList& textures, int32_t n, int32_t s, std::span<const uint8_t> record) {
+    textures.RememberStored(n, LoadFixedString(record.subspan(0, kTextureStringSize)), n != s ? s : 0);
+    const std::optional<uint32_t> key =
+        LoadI32(&record[516]) != 0 ? std::optional<uint32_t>(LoadU32(&record[512])) : std::nullopt;
+    if (textures.Entry(n)->colorKey != key) (void)textures.ReloadWithColorKey(n, key);
+}
+
+// The records of a texture table whose slot does not hold their file: what a table read over a
+// scene in use must acquire. A texture still held keeps its users and takes its record here.
+std::vector<uint8_t> MissingTextures(TextureList& textures, std::span<const uint8_t> table) {
+    const auto store = PlainStore(table);
+    if (!store) return {};
+    BlockStore missing;
+    for (const BlockStore::Block& block : store->Blocks()) {
+        const int32_t slot = block.id - kFirstTextureRecord;
+        const TextureEntry* entry = textures.Entry(slot);
+        if (block.id >= kFirstTextureRecord && block.bytes.size() >= kTextureRecordSize && entry &&
+            entry->filePath == LoadFixedString(block.bytes.subspan(255, kTextureStringSize))) {
+            TakeTextureRecord(textures, slot, slot, block.bytes);
+            continue;
+        }
+        missing.Put(block.id, block.bytes);
+    }
+    return missing.Serialize();
 }
 
 std::string Lowered(std::string_view s) {
@@ -174,11 +214,7 @@ TextureRemap ReadTextureTable(TextureList& textures, std::span<const uint8_t> by
         const int32_t n = textures.Acquire(path, s);
         if (textures.Entry(n) == nullptr) continue;
         if (n != s) remap.emplace_back(s, n);
-        // The slot takes the record's name, colour key and key flag.
-        textures.RememberStored(n, LoadFixedString(record->subspan(0, kTextureStringSize)), n != s ? s : 0);
-        const std::optional<uint32_t> key =
-            LoadI32(&(*record)[516]) != 0 ? std::optional<uint32_t>(LoadU32(&(*record)[512])) : std::nullopt;
-        if (textures.Entry(n)->colorKey != key) (void)textures.ReloadWithColorKey(n, key);
+        TakeTextureRecord(textures, n, s, *record);
     }
     return remap;
 }
@@ -197,29 +233,123 @@ std::vector<uint8_t> WriteMediaPaths(const Scene& scene) {
     return list.Serialize();
 }
 
+std::vector<uint8_t> WriteSceneRecord(const Scene& scene, int32_t id) {
+    if (id == kHeaderBlock) return Header(scene);
+    if (id == kRenderTargetBlock) return RenderTarget(scene);
+    if (id >= kFogBeginBlock && id < kCameraTrackBlock) return Parameters(scene)[size_t(id - kFogBeginBlock)]->Save();
+    if (id == kCameraTrackBlock) return scene.cameraTrack().Save();
+    if (id == kTextureTableBlock) return WriteTextureTable(scene.resources().textures(), UsedTextures(scene));
+    if (id == kMaterialsBlock) return scene.materials().Serialize();
+    if (const Frame* object = scene.object(id - kFirstObjectBlock); object && id < kFirstCameraBlock)
+        return SaveObjectRecord(*object, scene.recordContext());
+    if (const Camera* camera = scene.camera(id - kFirstCameraBlock); camera && id < kFirstLightBlock)
+        return camera->SaveRecord();
+    if (const Light* light = scene.light(id - kFirstLightBlock)) return light->SaveRecord();
+    return {};
+}
+
 std::vector<uint8_t> WriteSceneStore(const Scene& scene) {
     BlockStore store;
-    store.Put(kHeaderBlock, Header(scene));
-    store.Put(kRenderTargetBlock, RenderTarget(scene));
-    const anim::AnimatedValue* parameters[] = {&scene.fogBeginTrack(), &scene.fogEndTrack(),
-                                               &scene.sceneColorTrack(), &scene.ambientTrack(),
-                                               &scene.fogColorTrack()};
-    for (int32_t i = 0; i < 5; ++i) persist::PutIfPresent(kFogBeginBlock + i, store, parameters[i]->Save());
-    persist::PutIfPresent(kMaterialsBlock, store, scene.materials().Serialize());
-    persist::PutIfPresent(kCameraTrackBlock, store, scene.cameraTrack().Save());
-    const std::vector<int32_t> used = UsedTextures(scene);
-    store.Put(kTextureTableBlock, WriteTextureTable(scene.resources().textures(), used));
+    for (int32_t id : {kHeaderBlock, kRenderTargetBlock, kFogBeginBlock, kFogBeginBlock + 1, kFogBeginBlock + 2,
+                       kFogBeginBlock + 3, kFogBeginBlock + 4, kMaterialsBlock, kCameraTrackBlock})
+        persist::PutIfPresent(id, store, WriteSceneRecord(scene, id));
+    // The texture table is written even when it lists no texture.
+    store.Put(kTextureTableBlock, WriteSceneRecord(scene, kTextureTableBlock));
     for (int32_t i = 0; i < kObjectSlots; ++i)
-        if (const Frame* object = scene.object(i))
-            persist::PutIfPresent(kFirstObjectBlock + i, store, SaveObjectRecord(*object, scene.recordContext()));
+        persist::PutIfPresent(kFirstObjectBlock + i, store, WriteSceneRecord(scene, kFirstObjectBlock + i));
     for (int32_t i = 0; i < kCameraSlots; ++i)
-        if (const Camera* camera = scene.camera(i))
-            persist::PutIfPresent(kFirstCameraBlock + i, store, camera->SaveRecord());
+        persist::PutIfPresent(kFirstCameraBlock + i, store, WriteSceneRecord(scene, kFirstCameraBlock + i));
     for (int32_t i = 0; i < kLightSlots; ++i)
-        if (const Light* light = scene.light(i))
-            persist::PutIfPresent(kFirstLightBlock + i, store, light->SaveRecord());
+        persist::PutIfPresent(kFirstLightBlock + i, store, WriteSceneRecord(scene, kFirstLightBlock + i));
     store.Put(kMediaPathsBlock, WriteMediaPaths(scene));
     return store.Pack();
+}
+
+void ClearPlayState(std::span<uint8_t> header) {
+    if (header.size() < kSceneHeaderSize) return;
+    std::fill(header.begin() + 24, header.begin() + 32, uint8_t(0));  // time, lastAppTime
+    std::fill(header.begin() + 44, header.begin() + 52, uint8_t(0));  // mode, direction
+}
+
+void ApplySceneRecords(Scene& scene, std::span<const SceneRecord> records) {
+    std::map<int32_t, const SceneRecord*> byId;
+    for (const SceneRecord& record : records) byId[record.id] = &record;
+    const auto find = [&](int32_t id) -> const std::span<const uint8_t>* {
+        const auto it = byId.find(id);
+        return it == byId.end() ? nullptr : &it->second->bytes;
+    };
+    // Calls `apply` with each record of the slots first..first + count - 1 and its slot.
+    const auto forSlots = [&](int32_t first, int32_t count, const auto& apply) {
+        for (auto it = byId.lower_bound(first); it != byId.end() && it->first < first + count; ++it)
+            apply(it->first - first, *it->second);
+    };
+    bool publish = false;
+
+    if (const auto* b = find(kRenderTargetBlock); b && b->size() >= kRenderTargetBlockSize) {
+        scene.SetRenderToTexture(LoadI32(&(*b)[0]) != 0);
+        scene.SetRenderInterval(LoadI32(&(*b)[4]));
+        scene.SetRenderSize(LoadI32(&(*b)[8]));
+    }
+    if (const auto* b = find(kHeaderBlock); b && b->size() >= kSceneHeaderSize) {
+        anim::AnimationClock& clock = scene.clock();
+        const anim::AnimationClock running = clock;
+        ReadHeader(scene, *b);
+        clock.time = running.time;
+        clock.lastAppTime = running.lastAppTime;
+        clock.mode = running.mode;
+        clock.direction = running.direction;
+        publish = true;
+    }
+    const auto parameters = Parameters(scene);
+    forSlots(kFogBeginBlock, 5, [&](int32_t i, const SceneRecord& r) { (void)parameters[size_t(i)]->Load(r.bytes); });
+    if (const auto* b = find(kCameraTrackBlock)) (void)scene.cameraTrack().Load(*b);
+
+    forSlots(kFirstLightBlock, kLightSlots, [&](int32_t i, const SceneRecord& r) {
+        auto light = std::make_unique<Light>();
+        if (!r.bytes.empty() && light->LoadRecord(r.bytes)) {
+            scene.PutLight(i, std::move(light));
+            return;
+        }
+        scene.PutLight(i, nullptr);
+        if (gfx::Device* device = scene.resources().device()) device->LightEnable(uint32_t(i), false);
+    });
+    std::optional<ModelCache> models;
+    forSlots(kFirstObjectBlock, kObjectSlots, [&](int32_t i, const SceneRecord& r) {
+        if (r.bytes.empty()) {
+            scene.PutObject(i, nullptr);
+            return;
+        }
+        Frame* current = scene.object(i);
+        if (current && ApplyObjectRecord(*current, r.bytes, scene.recordContext(), r.held)) return;
+        auto root = std::make_unique<Frame>();
+        root->SetScene(scene.context());
+        if (!models) models.emplace();
+        (void)LoadObjectRecord(*root, r.bytes, XFileLoader(scene.resources(), &*models), scene.recordContext());
+        if (scene.deviceObjectsReady()) root->RestoreDeviceObjects();
+        scene.PutObject(i, std::move(root));
+    });
+    // After the objects, which hold their models' textures: a table read acquires only those
+    // that nothing holds.
+    TextureRemap remap;
+    if (const auto* b = find(kTextureTableBlock))
+        remap = ReadTextureTable(scene.resources().textures(), MissingTextures(scene.resources().textures(), *b));
+    std::vector<int32_t> slots;
+    if (const auto* b = find(kMaterialsBlock)) {
+        scene.materials().Clear();
+        slots = scene.materials().Deserialize(*b, false);
+    } else if (!remap.empty()) {
+        for (int32_t slot = 1; slot < kMaterialSlots; ++slot)
+            if (scene.materials().at(slot)) slots.push_back(slot);
+    }
+    if (!remap.empty()) scene.materials().RemapTextures(remap, slots);
+
+    forSlots(kFirstCameraBlock, kCameraSlots, [&](int32_t i, const SceneRecord& r) {
+        auto camera = std::make_unique<Camera>(i);
+        scene.PutCamera(i, !r.bytes.empty() && camera->LoadRecord(r.bytes) ? std::move(camera) : nullptr);
+        publish = true;
+    });
+    scene.Select(scene.selectionKind(), scene.selectedIndex());
+    if (publish) scene.PublishContext();
 }
 
 Status ReadSceneStore(Scene& scene, std::span<const uint8_t> packed, std::string_view fileName) {
@@ -236,10 +366,9 @@ Status ReadSceneStore(Scene& scene, std::span<const uint8_t> packed, std::string
         scene.SetRenderSize(LoadI32(&(*b)[8]));
     }
     ReadHeader(scene, *header);
-    anim::AnimatedValue* parameters[] = {&scene.fogBeginTrack(), &scene.fogEndTrack(), &scene.sceneColorTrack(),
-                                         &scene.ambientTrack(), &scene.fogColorTrack()};
+    const auto parameters = Parameters(scene);
     for (int32_t i = 0; i < 5; ++i)
-        if (const auto b = store.Get(kFogBeginBlock + i)) (void)parameters[i]->Load(*b);
+        if (const auto b = store.Get(kFogBeginBlock + i)) (void)parameters[size_t(i)]->Load(*b);
     if (const auto b = store.Get(kCameraTrackBlock)) (void)scene.cameraTrack().Load(*b);
 
     DeviceResources& resources = scene.resources();

@@ -56,8 +56,32 @@ TextureRemap ReadTextureTable(TextureList& textures, std::span<const uint8_t> ta
 // ignored), under ids 2, 4, 6, ... as NUL-terminated strings. Plain form.
 std::vector<uint8_t> WriteMediaPaths(const Scene& scene);
 
+// One top-level record of `scene` as WriteSceneStore writes it under `id` (0, 1, 10..15, 101,
+// 102, 1000 + i, 1900 + i, 2000 + i); empty when the file leaves it out (an empty slot, a value
+// without keys) and for any other id.
+std::vector<uint8_t> WriteSceneRecord(const Scene& scene, int32_t id);
+
 // The packed top-level store of `scene`, blocks in the file's order.
 std::vector<uint8_t> WriteSceneStore(const Scene& scene);
+
+// A top-level record; empty bytes stand for one the file leaves out. `held` may give the record
+// the scene holds now under the same id, so that what is the same in both is left alone.
+struct SceneRecord {
+    int32_t id = 0;
+    std::span<const uint8_t> bytes;
+    std::span<const uint8_t> held;
+};
+
+// Applies records of WriteSceneRecord's ids to a scene in use: each replaces the part it stores, and an empty one gives that part's empty state (an empty slot, a
+// value without keys, no materials). An object whose record names the model and frames it holds
+// keeps its meshes (ApplyObjectRecord); others are loaded from their record, with device objects
+// when the scene has them. The clock's time, last application time, mode and direction stay;
+// a selection whose slot is emptied is cleared.
+void ApplySceneRecords(Scene& scene, std::span<const SceneRecord> records);
+
+// Zeroes the play state in a scene header record (the clock's time, last application time, mode
+// and direction), which edits neither change nor restore. Shorter bytes are left alone.
+void ClearPlayState(std::span<uint8_t> header);
 // Unpacks `packed` and applies its blocks to `scene`, which has just been reset. Refuses (with
 // the file named by `fileName`) a record that does not unpack and one whose header is missing
 // or short; the scene may then hold part of the file, so callers read into a fresh scene.

@@ -332,6 +332,38 @@ TEST_F(ObjectRecordTest, LoadingARecordOverAFrameRestoresIt) {
     EXPECT_THAT(context.defaultWrap, ElementsAre(5, 6));
 }
 
+TEST_F(ObjectRecordTest, ARecordOfTheSameModelAppliesOverTheObjectKeepingItsMeshes) {
+    MeshLoader loader = LoaderOf({{"media/tree.x", kTree}, {"media/other.x", {"other.x", true, {}}}});
+    auto root = Load("media/tree.x", loader);
+    Frame& hand = *root->child()->next()->child();
+    const Mesh* mesh = hand.mesh();
+    const std::vector<uint8_t> before = SaveObjectRecord(*root, records_);
+    hand.SetPosition(4, 5, 6);
+    root->Binding().slot = 3;
+    ASSERT_TRUE(ApplyObjectRecord(*root, before, records_));
+    EXPECT_EQ(SaveObjectRecord(*root, records_), before);
+    EXPECT_EQ(hand.mesh(), mesh);
+
+    // Records that do not fit the object change nothing.
+    std::unique_ptr<Frame> mirrored = Load("media/tree.x", loader);
+    mirrored->SetExtension(MakePlaneMirror());
+    const std::vector<uint8_t> otherKind = SaveObjectRecord(*mirrored, records_);
+    const std::vector<uint8_t> otherModel = SaveObjectRecord(*Load("media/other.x", loader), records_);
+    persist::BlockStore fewer;  // the same model without its last frame
+    ASSERT_EQ(fewer.Deserialize(before), persist::LoadError::None);
+    persist::BlockStore shortened;
+    for (const auto& block : fewer.Blocks())
+        if (block.id != 4) shortened.Put(block.id, block.bytes);
+    const std::vector<uint8_t> fewerFrames = shortened.Serialize();
+    hand.SetPosition(1, 1, 1);
+    const std::vector<uint8_t> edited = SaveObjectRecord(*root, records_);
+    for (const auto* record : {&otherKind, &otherModel, &fewerFrames}) {
+        EXPECT_FALSE(ApplyObjectRecord(*root, *record, records_));
+        EXPECT_EQ(SaveObjectRecord(*root, records_), edited);
+    }
+    EXPECT_FALSE(ApplyObjectRecord(*root, std::vector<uint8_t>{1, 2, 3}, records_));
+}
+
 TEST(ObjectKinds, TheTableNamesEveryKindAndNoOther) {
     EXPECT_EQ(Kinds().size(), 10u);
     EXPECT_EQ(FindKind(111), nullptr);  // "Worm" has a command but no kind
