@@ -359,4 +359,51 @@ void EditHistory::Clear() {
     if (open_) open_->dropped = true;
 }
 
+namespace {
+
+// Commands after which the document is another one: the history starts again.
+bool ReplacesDocument(int32_t id) {
+    switch (id) {
+    case cmd::kNewScene: case cmd::kOpenScene: case cmd::kImportScene: case cmd::kNewAll: case cmd::kOpenProject:
+        return true;
+    default:
+        return id >= cmd::kRecentFile1 && id < cmd::kRecentFile1 + 4;
+    }
+}
+
+// Commands that change a scene or the project: each is one step.
+bool EditsDocument(int32_t id) {
+    switch (id) {
+    case cmd::kLoadObject: case cmd::kNewCamera: case cmd::kDirectionalLight: case cmd::kPointLight:
+    case cmd::kSpotLight: case cmd::kDelete: case cmd::kClone: case cmd::kParticleSystem: case cmd::kPlaneMirror:
+    case cmd::kText3D: case cmd::kLensFlare: case cmd::kSceneAsObject: case cmd::kSkinnedMesh: case cmd::kAquarium:
+    case cmd::kWorm: case cmd::kKupus: case cmd::kPlant: case cmd::kClam:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void RecordCommands(CommandDispatcher& dispatcher, EditHistory& history, std::function<void()> changed) {
+    auto after = [changed] {
+        if (changed) changed();
+    };
+    dispatcher.Register(cmd::kUndo, [&history] { history.Undo(); }, [&history] { return history.CanUndo(); });
+    dispatcher.Register(cmd::kRedo, [&history] { history.Redo(); }, [&history] { return history.CanRedo(); });
+    dispatcher.SetAround([&history, after](int32_t id, const std::function<void()>& run) {
+        if (EditsDocument(id) && !history.editing()) {
+            const CommandInfo* info = FindCommand(id);
+            history.BeginEdit(info ? CommandName(info->text) : std::string("Edit"));
+            run();
+            history.EndEdit();
+        } else {
+            run();
+            if (ReplacesDocument(id)) history.Clear();
+        }
+        after();
+    });
+}
+
 }  // namespace orv::app

@@ -10,6 +10,7 @@
 
 #include <QUndoStack>
 
+#include "app/editor_commands.h"
 #include "project/project.h"
 
 namespace orv::app {
@@ -74,6 +75,10 @@ public:
     // "&Redo\tCtrl+Shift+Z".
     std::string UndoMenuText() const;
     std::string RedoMenuText() const;
+    // Whether the documents differ from their last save (a step was made or undone since), and
+    // marking them saved.
+    bool modified() const { return !stack_.isClean(); }
+    void MarkSaved() { stack_.setClean(); }
     // Forgets every step, and drops an edit that is open: the document was replaced (New, Open,
     // Import, Delete scene).
     void Clear();
@@ -126,5 +131,11 @@ public:
 private:
     EditHistory& history_;
 };
+
+// Records the editor's commands in `history`: Undo and Redo run it (enabled while there is a
+// step), a command that changes a document becomes one step named after its menu text, and a
+// command that replaces a document (New, Open, Import) empties the history. `changed` is called
+// after every command (the title shows "*" while modified).
+void RecordCommands(CommandDispatcher& dispatcher, EditHistory& history, std::function<void()> changed = {});
 
 }  // namespace orv::app

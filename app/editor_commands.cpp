@@ -358,7 +358,8 @@ bool CommandDispatcher::Run(int32_t id) {
     if (!Enabled(id)) return false;
     // The handler may register or remove handlers; it runs from a copy.
     const std::function<void()> run = handlers_.at(id).run;
-    run();
+    if (around_) around_(id, run);
+    else run();
     return true;
 }
 

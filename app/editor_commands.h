@@ -165,6 +165,9 @@ public:
         Register(id, Handler{std::move(run), std::move(enabled), std::move(checked)});
     }
     bool Has(int32_t id) const { return handlers_.count(id) != 0; }
+    // Wraps every command run (the edit history records the ones that change a document).
+    using Around = std::function<void(int32_t id, const std::function<void()>& run)>;
+    void SetAround(Around around) { around_ = std::move(around); }
 
     bool Enabled(int32_t id) const;
     bool Checked(int32_t id) const;
@@ -173,6 +176,7 @@ public:
 
 private:
     std::unordered_map<int32_t, Handler> handlers_;
+    Around around_;
 };
 
 // What the model's commands work on, and how they let the windows know.

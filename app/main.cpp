@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/frame_loop.h"
+#include "app/edit_history.h"
 #include "app/editor_commands.h"
 #include "app/editor_settings.h"
 #include "app/lsan_suppressions.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
     orv::ui::ViewportWidget* viewportWidget = nullptr;
     orv::app::CommandDispatcher commands;
     std::unique_ptr<orv::app::CommandModel> commandModel;
+    std::unique_ptr<orv::app::EditHistory> history;
     if (!saver) {
         settings = std::make_unique<orv::app::EditorSettings>();
         settings->Load();
@@ -207,6 +209,13 @@ int main(int argc, char** argv) {
             frame->setWindowTitle(FrameTitle(project));
         };
         orv::app::RegisterModelCommands(commands, *commandModel);
+        // Every command that changes a document is a step of the history; "*" marks the title
+        // while the documents differ from their last save.
+        history = std::make_unique<orv::app::EditHistory>(project);
+        orv::app::RecordCommands(commands, *history, [&frame, &history, &project] {
+            frame->setWindowTitle(FrameTitle(project));
+            frame->setWindowModified(history->modified());
+        });
         orv::ui::RegisterFrameCommands(commands, *frame);
         commands.Register(orv::app::cmd::kFullScreen, [&app] {
             if (app.Windowed()) app.SwitchFullscreen();

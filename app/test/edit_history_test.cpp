@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor_settings.h"
 #include "scene/model_mesh.h"
 #include "scene/scene_file.h"
 #include "scene/test/media_fixture.h"
@@ -212,6 +213,46 @@ TEST_F(EditHistoryTest, TheAuditNamesRecordsChangedOutsideTheStep) {
                              "step \"Move\": project blocks 2 changed outside the step",
                              "step \"Move\": undo left scene blocks {1001} and project blocks {2} different",
                          }));
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// The menu commands through the dispatcher: each edit is one step named after its menu text,
+// Undo and Redo follow them, and opening another document starts the history again.
+TEST_F(EditHistoryTest, MenuCommandsAreStepsAndANewDocumentClearsThem) {
+    EditorSettings settings((media_ / "settings.conf").string().c_str());
+    CommandDispatcher commands;
+    CommandModel model{project_, settings, prompter_};
+    RegisterModelCommands(commands, model);
+    int changes = 0;
+    RecordCommands(commands, history_, [&changes] { ++changes; });
+    const Bytes before = SceneBytes();
+
+    EXPECT_FALSE(commands.Enabled(cmd::kUndo));
+    ASSERT_TRUE(commands.Run(cmd::kNewCamera));
+    ASSERT_TRUE(commands.Run(cmd::kPointLight));
+    const Bytes after = SceneBytes();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(history_.UndoMenuText(), "&Undo " + CommandName(FindCommand(cmd::kPointLight)->text) + "\tCtrl+Z");
+    EXPECT_TRUE(history_.modified());
+
+    ASSERT_TRUE(commands.Run(cmd::kUndo));
+    ASSERT_TRUE(commands.Run(cmd::kUndo));
+    EXPECT_EQ(SceneBytes(), before);
+    EXPECT_FALSE(commands.Enabled(cmd::kUndo));
+    ASSERT_TRUE(commands.Run(cmd::kRedo));
+    ASSERT_TRUE(commands.Run(cmd::kRedo));
+    EXPECT_EQ(SceneBytes(), after);
+    EXPECT_EQ(changes, 6);
+
+    ASSERT_TRUE(commands.Run(cmd::kNewAll));
+    EXPECT_FALSE(history_.CanUndo());
+    EXPECT_FALSE(history_.CanRedo());
+    EXPECT_TRUE(failures_.empty()) << failures_.front();
 }
 
 }  // namespace
