@@ -23,6 +23,7 @@
 #include "scene/device_resources.h"
 #include "scene/scene_file.h"
 #include "ui/device_chooser_dialog.h"
+#include "ui/editor_dialogs.h"
 #include "ui/editor_menus.h"
 #include "ui/main_frame.h"
 #include "ui/viewport_widget.h"
@@ -217,6 +218,8 @@ int main(int argc, char** argv) {
             frame->setWindowModified(history->modified());
         });
         orv::ui::RegisterFrameCommands(commands, *frame);
+        orv::ui::RegisterDialogCommands(commands, *frame, *settings, prompter,
+                                        [&app, &settings] { app.SetDisplay(settings->Display()); });
         commands.Register(orv::app::cmd::kFullScreen, [&app] {
             if (app.Windowed()) app.SwitchFullscreen();
         });

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor_settings.h"
+#include "app/help_page.h"
 #include "persist/media_lookup.h"
 #include "platform/testing/temp_dir.h"
 #include "project/project.h"
@@ -119,6 +120,16 @@ TEST(CommandTable, RecentFilesTakeTheirOwnIds) {
     EXPECT_EQ(FindContextMenu(149), nullptr);
     ASSERT_NE(FindContextMenu(147), nullptr);
     EXPECT_EQ(FindContextMenu(147)->items.size(), 7u);
+}
+
+TEST(HelpPage, ListsEveryMenuCommandWithItsKeys) {
+    const std::string html = HelpPageHtml();
+    for (const char* expected :
+         {"<h2>File</h2>", "<h2>Help</h2>", "<td>Setup Grid</td>", "<td>Undo</td>", "<kbd>Ctrl+Z</kbd>, <kbd>Alt+Backspace</kbd>",
+          "<td>Help</td><td><kbd>F1</kbd>", "<td>Import Scene v0.92</td><td></td><td>not available</td>"})
+        EXPECT_NE(html.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(html.find('\t'), std::string::npos);
+    EXPECT_EQ(html.find("%s"), std::string::npos);
 }
 
 TEST(CommandDispatcher, RunsOnlyEnabledHandlers) {
