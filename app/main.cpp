@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
             if (app.Windowed()) app.SwitchFullscreen();
         });
         orv::ui::BuildMenuBar(*frame, commands, settings->recentFiles);
+        orv::ui::BuildAnimationToolbar(*frame, commands);
         // Without a window manager "maximized" means nothing: start at the screen's size.
         frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         if (!settings->barState.isEmpty()) frame->RestoreLayout(settings->barState);
@@ -265,6 +266,7 @@ int main(int argc, char** argv) {
             if (app.routine()) app.routine()->renderer().SetCapsLock(capsLock);
         });
     host.Window()->SetInputFilter([&viewport](QEvent& event) { return viewport.Handle(event); });
+    if (frame) viewport.SetMiddleButton([&commands] { commands.Run(orv::app::cmd::kEditMaterials); });
     if (viewportWidget) {
         viewportWidget->installEventFilter(&viewport);
         viewport.cursor().SetArea([viewportWidget] {

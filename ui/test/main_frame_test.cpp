@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QTest>
+#include <QToolBar>
 
 #include "app/test/test_application.h"
+#include "ui/editor_menus.h"
 
 namespace orv::ui {
 namespace {
@@ -97,6 +101,32 @@ TEST(MainFrame, ASavedLayoutComesBackAndGarbageGivesTheFirstRunOne) {
         EXPECT_EQ(frame.dockWidgetArea(frame.bar(BarId::Scene)), Qt::LeftDockWidgetArea);
         EXPECT_TRUE(frame.bar(BarId::Timeline)->isVisible());
     }
+}
+
+TEST(MainFrame, AltAChecksRecordAndTheRecordButtonShowsImageEight) {
+    App();
+    MainFrame frame;
+    app::CommandDispatcher dispatcher;
+    bool recording = false;
+    dispatcher.Register(app::cmd::kRecordAnimation, [&recording] { recording = !recording; }, {},
+                        [&recording] { return recording; });
+    BuildMenuBar(frame, dispatcher);
+    BuildAnimationToolbar(frame, dispatcher);
+    frame.resize(1000, 700);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QAction* record = frame.animationToolbar()->actions().at(MainFrame::kRecordButton);
+    EXPECT_EQ(record->objectName().toStdString(), "tb32774");
+    EXPECT_EQ(record->property("image").toInt(), 6);
+
+    QTest::keyClick(&frame, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(recording);
+    RefreshAnimationToolbar(frame, dispatcher);
+    EXPECT_EQ(record->property("image").toInt(), 8);
+    record->trigger();  // the button itself
+    EXPECT_FALSE(recording);
+    EXPECT_EQ(record->property("image").toInt(), 6);
 }
 
 }  // namespace
