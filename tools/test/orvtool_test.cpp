@@ -178,7 +178,7 @@ TEST(OrvtoolXInfo, PrintsFramesMeshesAndAnimationSets) {
               "\"Leg\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1], \"meshes\": [], \"children\": "
               "[]}]}]}, {\"name\": \"Second\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], "
               "\"meshes\": [], \"children\": []}], \"animationSets\": [{\"name\": \"Walk\", \"animations\": 2, "
-              "\"lastTick\": 4800, \"seconds\": 1, \"targets\": [\"Body\", \"Arm\"]}]}\n");
+              "\"lastTick\": 4800, \"seconds\": 1, \"targets\": [\"Body\", \"Arm\"]}], \"format\": \"x\"}\n");
 }
 
 TEST(OrvtoolXInfo, TextAndBinaryFormsOfTheSkinnedBarAgree) {
