@@ -283,7 +283,9 @@ Status SkinnedModel::Load(const std::string& path) {
     // A glTF file's clips are alternatives: the first one plays.
     if (imported.format != model_import::ModelFormat::X && imported.model.animationSets.size() > 1)
         imported.model.animationSets.resize(1);
-    auto data = BuildSkinnedModelData(imported.model, name);
+    // Made here, so still the loader's to complete.
+    auto data = std::const_pointer_cast<SkinnedModelData>(BuildSkinnedModelData(imported.model, name));
+    data->sideFiles = std::move(imported.sideFiles);
     SharedModels()[key] = data;
     Adopt(data);
     return {};
@@ -530,10 +532,12 @@ std::vector<std::string> SkinnedModel::MediaPaths() const {
     std::vector<std::string> paths;
     if (filePath_.empty()) return paths;
     paths.push_back(persist::FindMediaFile(filePath_).value_or(filePath_));
+    if (element_) paths.insert(paths.end(), element_->data->sideFiles.begin(), element_->data->sideFiles.end());
     if (!element_ || !resources_) return paths;
     for (const auto& state : element_->meshes)
         for (int32_t id : state.textureIds)
-            if (const TextureEntry* entry = resources_->textures().Entry(id)) paths.push_back(entry->filePath);
+            if (const TextureEntry* entry = resources_->textures().Entry(id); entry && !model_import::SplitEmbeddedImageName(entry->filePath))
+                paths.push_back(entry->filePath);
     return paths;
 }
 

@@ -120,14 +120,14 @@ std::string RefusalReason(std::string_view name) {
 class SideFileSystem final : public Assimp::IOSystem {
 public:
     SideFileSystem(std::span<const uint8_t> model, std::string modelName, const SideFiles& sides, ModelFormat format,
-                   const std::string& displayName, std::vector<std::string>& warnings)
+                   const std::string& displayName, std::vector<std::string>& warnings, std::vector<std::string>* read)
         : model_(model), modelName_(std::move(modelName)), sides_(sides), format_(format), displayName_(displayName),
-          warnings_(warnings) {}
+          warnings_(warnings), read_(read) {}
 
     bool Exists(const char* file) const override {
         if (file == nullptr) return false;
         if (modelName_ == file) return true;
-        return RefusalReason(file).empty() && Lookup(file).has_value();
+        return RefusalReason(file).empty() && Lookup(file, nullptr).has_value();
     }
     char getOsSeparator() const override { return '/'; }
 
@@ -139,7 +139,7 @@ public:
             Warn("side file \"" + name + "\" refused: " + reason);
             return Missing();
         }
-        auto bytes = Lookup(name);
+        auto bytes = Lookup(name, read_);
         if (!bytes) {
             // OBJ falls back to "<model>.mtl" after a material library it could not open; that
             // guess is not worth a message of its own.
@@ -151,7 +151,8 @@ public:
     void Close(Assimp::IOStream* stream) override { delete stream; }
 
 private:
-    std::optional<std::vector<uint8_t>> Lookup(const std::string& name) const {
+    // The side file's bytes; a file found on disk is added to `read`.
+    std::optional<std::vector<uint8_t>> Lookup(const std::string& name, std::vector<std::string>* read) const {
         if (!sides_.folder.empty()) {
             std::string relative = name;
             std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -161,7 +162,11 @@ private:
             const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), candidate.begin(), candidate.end());
             (void)unused;
             if (!ec && end == folder.end() && fs::is_regular_file(candidate, ec) && fs::file_size(candidate, ec) <= kMaxModelBytes) {
-                if (auto bytes = platform::ReadWholeFile(candidate); bytes.ok()) return std::move(*bytes);
+                if (auto bytes = platform::ReadWholeFile(candidate); bytes.ok()) {
+                    if (read && std::find(read->begin(), read->end(), candidate.string()) == read->end())
+                        read->push_back(candidate.string());
+                    return std::move(*bytes);
+                }
             }
         }
         if (sides_.archive) {
@@ -185,6 +190,7 @@ private:
     ModelFormat format_;
     const std::string& displayName_;
     std::vector<std::string>& warnings_;
+    std::vector<std::string>* read_;
 };
 
 // Removes every importer but glTF 2 and OBJ from `importer`.
@@ -214,11 +220,12 @@ std::string NameForAssimp(const std::string& name, ModelFormat format) {
 
 // Imports through assimp; the scene stays with `importer`.
 Result<const aiScene*> ReadScene(Assimp::Importer& importer, std::span<const uint8_t> bytes, const std::string& name,
-                                 ModelFormat format, const SideFiles& sides, std::vector<std::string>& warnings) {
+                                 ModelFormat format, const SideFiles& sides, std::vector<std::string>& warnings,
+                                 std::vector<std::string>* read) {
     if (bytes.size() > kMaxModelBytes) return Error{name + ": the file is larger than " + std::to_string(kMaxModelBytes >> 20) + " MB"};
     KeepOnlyGltfAndObj(importer);
     const std::string assimpName = NameForAssimp(name, format);
-    importer.SetIOHandler(new SideFileSystem(bytes, assimpName, sides, format, name, warnings));
+    importer.SetIOHandler(new SideFileSystem(bytes, assimpName, sides, format, name, warnings, read));
     importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
     const aiScene* scene = nullptr;
     std::string failure;
@@ -244,11 +251,11 @@ xfile::Matrix ToMatrix(const aiMatrix4x4& a) {
     static constexpr float kSign[4] = {1, 1, -1, 1};
     xfile::Matrix m;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.m[r][c] = Finite(a[c][r]) * kSign[r] * kSign[c];
+        for (int c = 0; c < 4; ++c) m.m[r][c] = Finite(a[c][r]) * kSign[r] * kSign[c] + 0.0f;  // no -0
     return m;
 }
 
-glm::vec3 ToPoint(const aiVector3D& v) { return {Finite(v.x), Finite(v.y), -Finite(v.z)}; }
+glm::vec3 ToPoint(const aiVector3D& v) { return {Finite(v.x), Finite(v.y), -Finite(v.z) + 0.0f}; }
 
 // A rotation as .X files store it: the mirrored quaternion, conjugated.
 glm::vec4 ToStoredRotation(const aiQuaternion& q) {
@@ -461,16 +468,7 @@ private:
             }
             vertexBase += m.mNumVertices;
         }
-        out.AttributeSort();
-        std::vector<mesh::AttributeRange> table;
-        uint32_t next = 0;
-        for (uint32_t i = 0; i < object.materials.size(); ++i) {
-            mesh::AttributeRange range = out.Subset(i);
-            if (range.faceCount == 0) range = {i, next, 0, 0, 0};
-            next = range.faceStart + range.faceCount;
-            table.push_back(range);
-        }
-        out.SetAttributeTable(std::move(table));
+        xfile::SortIntoMaterialSubsets(out, uint32_t(object.materials.size()));
         object.fileVertexCount = vertexBase;
         object.sourceVertex.resize(vertexBase);
         for (uint32_t v = 0; v < vertexBase; ++v) object.sourceVertex[v] = v;
@@ -536,13 +534,15 @@ private:
 
 }  // namespace
 
-Result<xfile::Model> ImportWithAssimp(std::span<const uint8_t> bytes, const std::string& name, ModelFormat format,
-                                      const SideFiles& sides, std::vector<std::string>& warnings) {
+Status ImportWithAssimp(std::span<const uint8_t> bytes, const std::string& name, const SideFiles& sides, ImportedModel& out) {
     Assimp::Importer importer;
-    auto scene = ReadScene(importer, bytes, name, format, sides, warnings);
+    auto scene = ReadScene(importer, bytes, name, out.format, sides, out.warnings, &out.sideFiles);
     if (!scene) return scene.error();
     try {
-        return Converter(**scene, name, format, warnings).Convert();
+        auto model = Converter(**scene, name, out.format, out.warnings).Convert();
+        if (!model) return model.error();
+        out.model = std::move(*model);
+        return {};
     } catch (const std::bad_alloc&) {
         return Error{name + ": out of memory while converting the model"};
     }
@@ -552,7 +552,7 @@ Result<std::vector<uint8_t>> ImportedImage(std::span<const uint8_t> bytes, const
                                            const SideFiles& sides, uint32_t index) {
     Assimp::Importer importer;
     std::vector<std::string> warnings;
-    auto scene = ReadScene(importer, bytes, name, format, sides, warnings);
+    auto scene = ReadScene(importer, bytes, name, format, sides, warnings, nullptr);
     if (!scene) return scene.error();
     const aiScene& s = **scene;
     if (index >= s.mNumTextures || s.mTextures == nullptr || s.mTextures[index] == nullptr)

@@ -77,9 +77,7 @@ Result<ImportedModel> LoadAnyModel(std::span<const uint8_t> bytes, const std::st
         out.model = std::move(*model);
         return out;
     }
-    auto model = ImportWithAssimp(bytes, name, *format, sides, out.warnings);
-    if (!model) return model.error();
-    out.model = std::move(*model);
+    if (Status status = ImportWithAssimp(bytes, name, sides, out); !status) return status.error();
     return out;
 }
 

@@ -36,6 +36,8 @@ struct ImportedModel {
     xfile::Model model;
     ModelFormat format = ModelFormat::X;
     std::vector<std::string> warnings;
+    // The files read from the model's folder (buffers, material libraries), which travel with it.
+    std::vector<std::string> sideFiles;
 };
 
 // Largest model file and side file read.

@@ -137,6 +137,9 @@ TEST(ModelImport, TheRedTopQuadKeepsItsTextureTheRightWayUp) {
         const MeshObject& quad = FirstMesh(m.model);
         EXPECT_EQ(quad.materials.at(0).textureFilename, c.texture);
         EXPECT_EQ(quad.materials[0].diffuse, glm::vec4(1.0f));
+        // The material library is read beside the OBJ file and travels with it.
+        EXPECT_EQ(m.sideFiles, c.format == ModelFormat::Obj ? std::vector<std::string>{(kMedia / "quad_redblue.mtl").string()}
+                                                            : std::vector<std::string>{});
         for (uint32_t v = 0; v < quad.mesh.VertexCount(); ++v)  // top of the quad, top of the image
             EXPECT_NEAR(quad.mesh.TexCoord(v, 0).y, quad.mesh.Position(v).y > 0 ? 0.0f : 1.0f, 1e-6f) << v;
     }
