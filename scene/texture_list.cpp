@@ -117,11 +117,12 @@ int32_t TextureList::Acquire(std::string_view name, int32_t start) {
         entry->filePath = *path + suffix;
     } else {
         // Not found: the entry keeps the reference as stored, without an image. The message
-        // shows the name as a person types it, with '/' between folders.
+        // shows a relative name as a person types it here, with '/' between folders; a Windows
+        // path ("D:\\...") stays as written.
         entry->filePath = std::string(name);
         entry->found = false;
         std::string shown(name);
-        std::replace(shown.begin(), shown.end(), '\\', '/');
+        if (shown.size() < 2 || shown[1] != ':') std::replace(shown.begin(), shown.end(), '\\', '/');
         Report(*entry, shown + ": texture file not found");
     }
     LoadTexture(*entry);

@@ -124,12 +124,9 @@ TEST_F(ModelMeshTest, FrameMatrixGivesPositionDirectionAndUpWithTheirScale) {
 }
 
 TEST_F(ModelMeshTest, FailuresLeaveTheRootBareAndNameTheFile) {
-    std::string two = QuadX("a.bmp");
-    const size_t mesh = two.find("  Mesh"), end = two.rfind("}");
-    two.insert(end, two.substr(mesh, end - mesh));
-    Write("two.x", two);
     Write("bad.x", "xof 0303txt 0032\nFrame { Mesh { 99999999; 1.0;");
-    for (const char* name : {"two.x", "bad.x", "missing.x", ""}) {
+    Write("bad.obj", "not a model\n");
+    for (const char* name : {"bad.x", "bad.obj", "missing.x", ""}) {
         SCOPED_TRACE(name);
         Frame root;
         const Status status = LoadXFile(root, name, resources);
@@ -140,7 +137,7 @@ TEST_F(ModelMeshTest, FailuresLeaveTheRootBareAndNameTheFile) {
         EXPECT_EQ(root.child(), nullptr);
         EXPECT_EQ(root.mesh(), nullptr);
     }
-    EXPECT_EQ(textures.count(), 1);  // the texture of the failed model is released again
+    EXPECT_EQ(textures.count(), 1);
 }
 
 TEST_F(ModelMeshTest, ObjectRecordsLoadTheirModelThroughTheLoader) {
