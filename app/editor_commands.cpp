@@ -16,6 +16,7 @@
 #include "scene/object_kind.h"
 #include "scene/object_record.h"
 #include "scene/scene_file.h"
+#include "scene/skinned_model.h"
 
 namespace orv::app {
 namespace {
@@ -368,9 +369,10 @@ bool CommandDispatcher::Run(int32_t id) {
 namespace {
 
 constexpr const char* kLoadObjectTitle = "Load X-Files";
-constexpr const char* kLoadObjectFilter = "X-Files (*.X)|*.X;*.x||";
+constexpr const char* kLoadObjectFilter = "X-Files (*.X)|*.X;*.x|3D Models (*.x *.gltf *.glb *.obj)|*.x;*.X;*.gltf;*.glb;*.obj||";
 constexpr const char* kLoadSkinnedTitle = "Load Skinned Mesh";
-constexpr const char* kLoadSkinnedFilter = "X -Files (*.X)|*.X;*.x||";
+constexpr const char* kLoadSkinnedFilter =
+    "X -Files (*.X)|*.X;*.x|3D Models (*.x *.gltf *.glb *.obj)|*.x;*.X;*.gltf;*.glb;*.obj||";
 constexpr const char* kSaveSceneTitle = "Save Scene";
 constexpr const char* kHelpFile = "help/Help.html";
 
@@ -473,8 +475,31 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
     }
     // Skinned kinds: a model file, then the kind's own loading. "Worm" has no kind of its own:
     // it comes with the decor kinds and only asks for its file.
+    // The skinned mesh: the file goes into the new object before its first build, which loads
+    // it; the object starts at a fifth of its size, standing up.
+    add(
+        cmd::kSkinnedMesh,
+        [m, current] {
+            const std::optional<std::string> path = PickExisting(m->prompter, kLoadSkinnedTitle, kLoadSkinnedFilter);
+            if (!path) return;
+            if (m->addSkinnedObject) {
+                m->addSkinnedObject(int32_t(scene::ObjectKind::SkinnedMesh), *path);
+                return;
+            }
+            scene::ObjectDrawer* drawer = m->drawer ? m->drawer() : nullptr;
+            if (!drawer) return;
+            scene::Scene& s = current();
+            const int32_t slot = s.AddSpecialObject(int32_t(scene::ObjectKind::SkinnedMesh), *drawer,
+                                                    anim::FrameTime{std::max(0.0, s.clock().time), 0.0});
+            scene::Frame* object = s.object(slot);
+            auto* skinned = object ? dynamic_cast<scene::SkinnedMeshObject*>(object->extension()) : nullptr;
+            if (!skinned) return;
+            skinned->SetFile(*path);
+            object->SetScale(0.2f, 0.2f, 0.2f);
+            object->SetDirectionAndUp({0, 1, 0}, {1, 0, 1});
+        },
+        [m] { return KindAvailable(scene::ObjectKind::SkinnedMesh) && (m->addSkinnedObject || (m->drawer && m->drawer())); });
     const std::pair<int32_t, scene::ObjectKind> skinned[] = {
-        {cmd::kSkinnedMesh, scene::ObjectKind::SkinnedMesh},
         {cmd::kKupus, scene::ObjectKind::Kupus},
         {cmd::kPlant, scene::ObjectKind::Plant},
         {cmd::kClam, scene::ObjectKind::Clam},

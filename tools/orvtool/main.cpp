@@ -14,7 +14,7 @@ constexpr Command kCommands[] = {
     {"blocks", "list the blocks of a block store file, or print one block", orv::tool::RunBlocks},
     {"play", "play a music file (MIDI, WAV, MP3, ASF or a tracker module)", orv::tool::RunPlay},
     {"dds", "describe a DDS texture: format, size, mip levels", orv::tool::RunDds},
-    {"xinfo", "show the frames, meshes and animation sets of a .X model as JSON", orv::tool::RunXInfo},
+    {"xinfo", "show the frames, meshes and animation sets of a model (.x, .gltf, .glb, .obj) as JSON", orv::tool::RunXInfo},
     {"scene", "show a scene file as JSON, write a new one or convert an older scene", orv::tool::RunScene},
     {"project", "show a project file as JSON or write a new one from scene files", orv::tool::RunProject},
     {"render-mesh", "draw an .X model with its textures into a PNG", orv::tool::RunRenderMesh},
