@@ -3,6 +3,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "render/d3d_application.h"
@@ -21,13 +22,15 @@ private:
     QTimer timer_;
 };
 
-// Ends the event loop with exit code 0 on SIGTERM, SIGINT or SIGHUP.
+// Ends the event loop with exit code 0 on SIGTERM, SIGINT or SIGHUP. The handler only writes to
+// a pipe; `beforeQuit` runs on the event loop's thread when the pipe is read, before the loop ends.
 class QuitOnSignals {
 public:
-    QuitOnSignals();
+    explicit QuitOnSignals(std::function<void()> beforeQuit = {});
     ~QuitOnSignals();
 
 private:
+    std::function<void()> beforeQuit_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -14,6 +14,8 @@
 #include "app/lsan_suppressions.h"
 #include "app/options.h"
 #include "app/qt_host.h"
+#include "app/recovery.h"
+#include "app/unsaved_work.h"
 #include "app/viewport_keys.h"
 #include "persist/media_lookup.h"
 #include "project/project.h"
@@ -182,7 +184,14 @@ int main(int argc, char** argv) {
     if (options.stats) {
         app.onStatsUpdated = [&app] { std::cerr << app.FrameStats() << '\n' << app.DeviceStats() << std::endl; };
     }
-    orv::app::QuitOnSignals quitOnSignals;
+    // A signal ends the editor after one more recovery save, whose work then stays for the next
+    // start.
+    std::unique_ptr<orv::app::RecoveryKeeper> recovery;
+    bool signalled = false;
+    orv::app::QuitOnSignals quitOnSignals([&recovery, &signalled] {
+        signalled = true;
+        if (recovery) recovery->SaveNow(true);
+    });
     // The editor: its settings, its frame with the menus and docked bars, the viewport.
     std::unique_ptr<orv::app::EditorSettings> settings;
     std::unique_ptr<orv::ui::MainFrame> frame;
@@ -212,10 +221,29 @@ int main(int argc, char** argv) {
         // Every command that changes a document is a step of the history; "*" marks the title
         // while the documents differ from their last save.
         history = std::make_unique<orv::app::EditHistory>(project);
-        orv::app::RecordCommands(commands, *history, [&frame, &history, &project] {
+        const auto showTitle = [&frame, &history, &project] {
             frame->setWindowTitle(FrameTitle(project));
             frame->setWindowModified(history->modified());
-        });
+        };
+        orv::app::RecordCommands(commands, *history, showTitle);
+        // Saving marks documents saved; replacing or closing modified ones asks first.
+        orv::app::GuardUnsavedWork(*commandModel, *history);
+        frame->mayClose = [&commandModel, &history, showTitle] {
+            const bool close = orv::app::MayQuit(*commandModel, *history);
+            showTitle();
+            return close;
+        };
+        // Work a previous run left unsaved is offered first; what is modified goes to this run's
+        // recovery session from now on.
+        const std::string recoveryRoot = orv::app::RecoveryRoot();
+        std::optional<orv::app::StaleSession> recovered =
+            orv::app::OfferRecovery(prompter, project, *history, recoveryRoot);
+        recovery = std::make_unique<orv::app::RecoveryKeeper>(project, *history, recoveryRoot, settings->recoverySeconds);
+        if (recovery->Start() && recovered) {
+            recovery->SaveNow(true);
+            orv::app::RemoveSession(*recovered);
+        }
+        showTitle();
         orv::ui::RegisterFrameCommands(commands, *frame);
         commands.Register(orv::app::cmd::kFullScreen, [&app] {
             if (app.Windowed()) app.SwitchFullscreen();
@@ -276,6 +304,8 @@ int main(int argc, char** argv) {
         code = qapp.exec();
     }
     const bool restart = host.SoftwareRestartWanted();
+    // A clean exit removes the recovery session; after a signal its work stays.
+    if (recovery) recovery->Finish(signalled);
     const orv::render::Enumeration devices = app.Devices();
     host.Window()->SetInputFilter(nullptr);
     if (viewportWidget) viewportWidget->removeEventFilter(&viewport);
