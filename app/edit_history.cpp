@@ -181,7 +181,7 @@ public:
     // when the records are back where they started.
     bool mergeWith(const QUndoCommand* command) override {
         const auto* other = dynamic_cast<const EditStep*>(command);
-        if (!other || other->mergeId_ != mergeId_ || other->slot_ != slot_ || other->scene_ != scene_ ||
+        if (!other || other->apart_ || other->mergeId_ != mergeId_ || other->slot_ != slot_ || other->scene_ != scene_ ||
             !SameIds(other->sceneAfter, sceneAfter) || !SameIds(other->projectAfter, projectAfter))
             return false;
         sceneAfter = other->sceneAfter;
@@ -195,8 +195,8 @@ public:
     bool Changes(const scene::Scene* scene) const {
         return scene ? scene == scene_ && !sceneAfter.empty() : !projectAfter.empty();
     }
-    // The step stays apart from the one below it.
-    void KeepApart() { mergeId_ = -1; }
+    // The step does not merge into the one below it (a save sits between them).
+    void KeepApart() { apart_ = true; }
 
     RecordMap sceneBefore, sceneAfter, projectBefore, projectAfter;
     std::optional<std::pair<RecordMap, RecordMap>> auditBefore;
@@ -207,6 +207,7 @@ private:
     int32_t slot_;
     const scene::Scene* scene_;
     bool done_ = true;
+    bool apart_ = false;
 };
 
 EditHistory::EditHistory(project::Project& project) : project_(project) {
@@ -437,7 +438,7 @@ bool EditHistory::SettleMarks() {
             mark.modified = mark.modified || Changes(scene, index, mark.index);
             mark.index = index;
         }
-        atIndex = atIndex || mark.index == index;
+        atIndex = atIndex || (mark.index == index && !mark.modified);
     };
     settle(nullptr, projectMark_);
     for (auto& [scene, mark] : sceneMarks_) settle(scene, mark);
