@@ -40,6 +40,7 @@ QuitOnSignals::QuitOnSignals(std::function<void()> beforeQuit) : beforeQuit_(std
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         char byte;
         [[maybe_unused]] ssize_t n = read(g_signalPipe[0], &byte, 1);
+        signalled_ = true;
         if (beforeQuit_) beforeQuit_();
         QCoreApplication::exit(0);
     });

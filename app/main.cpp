@@ -187,9 +187,7 @@ int main(int argc, char** argv) {
     // A signal ends the editor after one more recovery save, whose work then stays for the next
     // start.
     std::unique_ptr<orv::app::RecoveryKeeper> recovery;
-    bool signalled = false;
-    orv::app::QuitOnSignals quitOnSignals([&recovery, &signalled] {
-        signalled = true;
+    orv::app::QuitOnSignals quitOnSignals([&recovery] {
         if (recovery) recovery->SaveNow(true);
     });
     // The editor: its settings, its frame with the menus and docked bars, the viewport.
@@ -298,14 +296,15 @@ int main(int argc, char** argv) {
     }
     if (options.fullscreen && app.Windowed()) app.SwitchFullscreen();
     int code = 0;
-    if (!host.SoftwareRestartWanted()) {
+    // A signal taken while the editor was starting ends it before the loop runs.
+    if (!host.SoftwareRestartWanted() && !quitOnSignals.signalled()) {
         orv::app::FrameLoop loop(app);
         loop.Start();
         code = qapp.exec();
     }
     const bool restart = host.SoftwareRestartWanted();
     // A clean exit removes the recovery session; after a signal its work stays.
-    if (recovery) recovery->Finish(signalled);
+    if (recovery) recovery->Finish(quitOnSignals.signalled());
     const orv::render::Enumeration devices = app.Devices();
     host.Window()->SetInputFilter(nullptr);
     if (viewportWidget) viewportWidget->removeEventFilter(&viewport);
