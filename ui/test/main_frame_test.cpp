@@ -99,5 +99,22 @@ TEST(MainFrame, ASavedLayoutComesBackAndGarbageGivesTheFirstRunOne) {
     }
 }
 
+// Closing asks first: a refusal keeps the window open and the program running.
+TEST(MainFrame, ClosingAsksAndARefusalKeepsTheWindow) {
+    App();
+    MainFrame frame;
+    frame.show();
+    bool allow = false;
+    int asked = 0, closed = 0;
+    frame.mayClose = [&] { ++asked; return allow; };
+    frame.onClose = [&] { ++closed; };
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(frame.isVisible());
+    allow = true;
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(closed, 1);
+}
+
 }  // namespace
 }  // namespace orv::ui
