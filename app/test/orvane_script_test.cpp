@@ -1,0 +1,290 @@
+// app/test/orvane_script_test.cpp: the editor driven by the scripts in app/test/scripts, each run
+// as its own orvane process with fresh settings and state folders.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/test/child_process.h"
+#include "platform/file_io.h"
+#include "platform/testing/temp_dir.h"
+
+namespace orv::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Child;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+QJsonObject ReadJson(const fs::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// A program run of its own: fresh XDG_CONFIG_HOME and XDG_STATE_HOME (kept across the runs of one
+// session, as a user's are across restarts).
+class Session {
+public:
+    Session() {
+        fs::create_directories(dir_.path() / "config");
+        fs::create_directories(dir_.path() / "state");
+    }
+    const fs::path& dir() const { return dir_.path(); }
+    fs::path ConfigFile() const { return dir() / "config" / "Tessivar" / "OrvaneDorurV2.conf"; }
+
+    struct Run {
+        int code = -1;
+        std::string stderrText;
+    };
+    // Runs the script `name` with ${DIR}, ${MEDIA} and `vars` replaced, and `args` after it.
+    Run Script(const std::string& name, std::map<std::string, std::string> vars = {},
+               std::vector<std::string> args = {}, std::map<std::string, std::string> env = {}) {
+        std::string text = ReadText(fs::path(ORV_SOURCE_DIR) / "app/test/scripts" / name);
+        vars["DIR"] = dir().string();
+        vars["MEDIA"] = ORV_MEDIA_DIR;
+        for (const auto& [key, value] : vars) {
+            const std::string field = "${" + key + "}";
+            for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+                text.replace(at, field.size(), value);
+        }
+        const fs::path script = dir() / name;
+        std::ofstream(script) << text;
+        return Raw(script.string(), std::move(args), std::move(env));
+    }
+    Run Raw(const std::string& script, std::vector<std::string> args = {}, std::map<std::string, std::string> env = {}) {
+        std::vector<std::string> argv{ORVANE_EXE, "--script", script};
+        argv.insert(argv.end(), args.begin(), args.end());
+        env["XDG_CONFIG_HOME"] = (dir() / "config").string();
+        env["XDG_STATE_HOME"] = (dir() / "state").string();
+        Child child(argv, env);
+        Run run;
+        run.code = child.Wait();
+        run.stderrText = child.stderrText;
+        return run;
+    }
+
+private:
+    testing::TempDir dir_;
+};
+
+QJsonObject FindMenuItem(const QJsonArray& items, int id) {
+    for (const QJsonValue& v : items) {
+        const QJsonObject item = v.toObject();
+        if (item.contains("items")) {
+            if (QJsonObject found = FindMenuItem(item["items"].toArray(), id); !found.isEmpty()) return found;
+        } else if (item["id"].toInt() == id) {
+            return item;
+        }
+    }
+    return {};
+}
+
+QJsonObject MenuEntry(const QJsonObject& dump, int id) {
+    for (const QJsonValue& menu : dump["menus"].toArray())
+        if (QJsonObject found = FindMenuItem(menu.toObject()["items"].toArray(), id); !found.isEmpty()) return found;
+    return {};
+}
+
+std::vector<QString> Strings(const QJsonArray& array) {
+    std::vector<QString> out;
+    for (const QJsonValue& v : array) out.push_back(v.toString());
+    return out;
+}
+
+TEST(OrvaneScript, ABadLineExitsWithThreeNamingTheFileAndLine) {
+    Session session;
+    const std::string parse = (session.dir() / "parse.txt").string();
+    std::ofstream(parse) << "frames 1\n# fine\njump 3\n";
+    Session::Run run = session.Raw(parse);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_NE(run.stderrText.find("orvane: " + parse + ":3: unknown script command 'jump'"), std::string::npos)
+        << run.stderrText;
+
+    // Nothing is selected, so Clone is grayed.
+    const std::string grayed = (session.dir() / "grayed.txt").string();
+    std::ofstream(grayed) << "frames 1\ncommand Clone\nquit\n";
+    run = session.Raw(grayed);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_NE(run.stderrText.find("orvane: " + grayed + ":2: command 'Clone' is grayed"), std::string::npos)
+        << run.stderrText;
+
+    run = session.Raw((session.dir() / "missing.txt").string());
+    EXPECT_EQ(run.code, 3);
+    EXPECT_NE(run.stderrText.find("missing.txt"), std::string::npos) << run.stderrText;
+}
+
+TEST(OrvaneScript, EditsAreSavedUndoneToAResetSceneAndRedoneToTheSameFile) {
+    Session session;
+    const Session::Run run = session.Script("edit_session.txt", {}, {}, {{"ORV_HISTORY_AUDIT", "1"}});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    const fs::path dir = session.dir();
+
+    // Six steps named after their commands; Undo and Redo say which they would take.
+    const QJsonObject edited = ReadJson(dir / "edited.json");
+    const QJsonObject history = edited["history"].toObject();
+    EXPECT_EQ(Strings(history["texts"].toArray()),
+              (std::vector<QString>{"New Camera", "Directional Light", "Point Light", "Spot Light", "Load Object",
+                                    "Clone"}));
+    EXPECT_EQ(history["index"].toInt(), 6);
+    EXPECT_EQ(MenuEntry(edited, 57643)["text"].toString(), "&Undo Clone\tCtrl+Z");
+    EXPECT_EQ(MenuEntry(edited, 57644)["text"].toString(), "&Redo\tCtrl+Shift+Z");
+    EXPECT_FALSE(MenuEntry(edited, 57644)["enabled"].toBool());
+    // The Ctrl+click picked the cube: a mesh object in slot 0.
+    EXPECT_EQ(edited["selection"].toObject()["kind"].toInt(), 1);
+    EXPECT_EQ(edited["selection"].toObject()["index"].toInt(), 0);
+    EXPECT_EQ(edited["documents"].toObject()["projectPath"].toString().toStdString(), (dir / "first.p3").string());
+
+    const QJsonObject undone = ReadJson(dir / "undone.json");
+    EXPECT_EQ(undone["history"].toObject()["index"].toInt(), 0);
+    EXPECT_EQ(MenuEntry(undone, 57644)["text"].toString(), "&Redo New Camera\tCtrl+Shift+Z");
+    EXPECT_EQ(MenuEntry(undone, 57643)["text"].toString(), "&Undo\tCtrl+Z");
+    EXPECT_EQ(ReadJson(dir / "redone.json")["history"].toObject()["index"].toInt(), 6);
+
+    // The saved scene holds the camera, the three lights and the two cubes.
+    {
+        Child listing({"sh", "-c", std::string(ORVTOOL) + " scene " + (dir / "first.x2").string() + " 1>&2"});
+        ASSERT_EQ(listing.Wait(), 0) << listing.stderrText;
+        const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(listing.stderrText)).object();
+        ASSERT_FALSE(json.isEmpty()) << listing.stderrText;
+        EXPECT_EQ(json["cameras"].toArray().size(), 2) << listing.stderrText;
+        EXPECT_EQ(json["lights"].toArray().size(), 3) << listing.stderrText;
+        EXPECT_EQ(json["objects"].toArray().size(), 2) << listing.stderrText;
+    }
+    const std::string first = ReadText(dir / "first.x2");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(ReadText(dir / "undone.x2") == ReadText(dir / "reset.x2")) << "undone.x2 differs from reset.x2";
+    EXPECT_TRUE(ReadText(dir / "redone.x2") == first) << "redone.x2 differs from first.x2";
+}
+
+TEST(OrvaneScript, TheViewportAndItsBackBufferKeepFourToThreeCentred) {
+    Session session;
+    const Session::Run run = session.Script("viewport_fit.txt");
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    struct Case {
+        const char* dump;
+        int viewW, viewH, w, h;
+    };
+    for (const Case& c : {Case{"wide.json", 1000, 600, 787, 590}, Case{"tall.json", 800, 900, 787, 590},
+                          Case{"small.json", 50, 40, 40, 30}}) {
+        SCOPED_TRACE(c.dump);
+        const QJsonObject viewport = ReadJson(session.dir() / c.dump)["viewport"].toObject();
+        EXPECT_EQ(viewport["view"].toArray(), (QJsonArray{c.viewW, c.viewH}));
+        EXPECT_EQ(viewport["size"].toArray(), (QJsonArray{c.w, c.h}));
+        EXPECT_EQ(viewport["backBuffer"].toArray(), (QJsonArray{c.w, c.h}));
+        EXPECT_EQ(viewport["position"].toArray(), (QJsonArray{(c.viewW - c.w) / 2, (c.viewH - c.h) / 2}));
+    }
+}
+
+TEST(OrvaneScript, DocksComeBackAfterExitAndGarbageGivesTheFirstRunLayout) {
+    Session session;
+    const std::string moved = (session.dir() / "moved.json").string();
+    const std::string again = (session.dir() / "again.json").string();
+    Session::Run run = session.Script("docks_move.txt", {{"OUT", moved}});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    run = session.Script("dump_only.txt", {{"OUT", again}});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    const QJsonArray before = ReadJson(moved)["docks"].toArray();
+    ASSERT_EQ(before.size(), 4);
+    EXPECT_EQ(before, ReadJson(again)["docks"].toArray());
+    std::map<QString, QJsonObject> bars;
+    for (const QJsonValue& v : before) bars[v.toObject()["objectName"].toString()] = v.toObject();
+    EXPECT_EQ(bars["SCBar-12355"]["area"].toString(), "right");
+    EXPECT_TRUE(bars["SCBar-12356"]["floating"].toBool());
+    EXPECT_FALSE(bars["SCBar-12357"]["visible"].toBool());
+    EXPECT_EQ(bars["SCBar-12359"]["area"].toString(), "top");
+
+    {
+        QSettings conf(QString::fromStdString(session.ConfigFile().string()), QSettings::IniFormat);
+        ASSERT_FALSE(conf.value("BarState/State").toByteArray().isEmpty());
+        conf.setValue("BarState/State", QByteArray("garbage"));
+    }
+    const std::string fresh = (session.dir() / "fresh.json").string();
+    run = session.Script("dump_only.txt", {{"OUT", fresh}});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    std::map<QString, QString> areas;
+    for (const QJsonValue& v : ReadJson(fresh)["docks"].toArray()) {
+        EXPECT_TRUE(v.toObject()["visible"].toBool());
+        areas[v.toObject()["objectName"].toString()] = v.toObject()["area"].toString();
+    }
+    EXPECT_EQ(areas, (std::map<QString, QString>{
+                         {"SCBar-12355", "left"}, {"SCBar-12356", "right"}, {"SCBar-12357", "top"}, {"SCBar-12359", "bottom"}}));
+}
+
+TEST(OrvaneScript, OutlinesAndGridAreWrittenOnExitAndReadAtTheNextStart) {
+    Session session;
+    Session::Run run = session.Script("settings_change.txt");
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    {
+        QSettings conf(QString::fromStdString(session.ConfigFile().string()), QSettings::IniFormat);
+        EXPECT_EQ(conf.value("Ed/Box").toInt(), 3);
+        EXPECT_EQ(conf.value("Ed/UseGrid").toInt(), 1);
+        EXPECT_EQ(conf.value("Ed/GridColorG").toInt(), 180);
+    }
+    const std::string out = (session.dir() / "restarted.json").string();
+    run = session.Script("dump_only.txt", {{"OUT", out}});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    const QJsonObject dump = ReadJson(out);
+    EXPECT_FALSE(MenuEntry(dump, 32796)["checked"].toBool());  // Light
+    EXPECT_TRUE(MenuEntry(dump, 32797)["checked"].toBool());   // Camera
+    EXPECT_EQ(dump["settings"].toObject()["Ed"].toObject()["UseGrid"].toInt(), 1);
+}
+
+TEST(OrvaneScript, TheDemoScreenshotMatchesTheHeadlessRenderAtTheSameTime) {
+    Session session;
+    {
+        // Without outlines and grid the viewport shows what the saver shows.
+        fs::create_directories(session.ConfigFile().parent_path());
+        QSettings conf(QString::fromStdString(session.ConfigFile().string()), QSettings::IniFormat);
+        conf.setValue("Ed/Box", 0);
+        conf.setValue("Ed/UseGrid", 0);
+    }
+    const std::string screen = std::string(ORV_BINARY_DIR) + "/screens/editor.png";
+    const std::string demo = std::string(ORV_MEDIA_DIR) + "/demo/demo.p3";
+    const Session::Run run = session.Script("screenshot.txt", {{"SCREEN", screen}}, {demo});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    const QImage window(QString::fromStdString(screen));
+    EXPECT_EQ(window.size(), QSize(1280, 800));
+    const QImage viewport(QString::fromStdString((session.dir() / "viewport.png").string()));
+    ASSERT_FALSE(viewport.isNull());
+    const QJsonArray size = ReadJson(session.dir() / "shot.json")["viewport"].toObject()["backBuffer"].toArray();
+    ASSERT_EQ(viewport.size(), QSize(size[0].toInt(), size[1].toInt()));
+
+    // The headless render of frame 30 at 1/60 s steps: frames 0..30, the editor's 1..30 end alike.
+    const std::string frames = (session.dir() / "ref%04d.png").string();
+    Child render({ORVTOOL, "render", demo, "--out", frames, "--frames", "31", "--step", "0.016666666666666666",
+                  "--size", std::to_string(viewport.width()) + "x" + std::to_string(viewport.height())},
+                 {{"EGL_PLATFORM", "surfaceless"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+    ASSERT_EQ(render.Wait(), 0) << render.stderrText;
+    const QImage reference(QString::fromStdString((session.dir() / "ref0030.png").string()));
+    ASSERT_EQ(reference.size(), viewport.size());
+    // The statistics lines take the top left corner.
+    const QRect text(0, 0, 420, 40);
+    double sum = 0;
+    int64_t count = 0;
+    for (int y = 0; y < viewport.height(); ++y) {
+        for (int x = 0; x < viewport.width(); ++x) {
+            if (text.contains(x, y)) continue;
+            const QRgb a = viewport.pixel(x, y), b = reference.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            count += 3;
+        }
+    }
+    EXPECT_LE(sum / double(count), 3.0);
+}
+
+}  // namespace
+}  // namespace orv::app
