@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
     // The editor: its settings, its frame with the menus and docked bars, the viewport.
     std::unique_ptr<orv::app::EditorSettings> settings;
     std::unique_ptr<orv::ui::MainFrame> frame;
+    QByteArray closedLayout;
     orv::ui::ViewportWidget* viewportWidget = nullptr;
     orv::app::CommandDispatcher commands;
     std::unique_ptr<orv::app::CommandModel> commandModel;
@@ -248,9 +249,13 @@ int main(int argc, char** argv) {
         orv::ui::RefreshMenus(*frame, commands);
         // Without a window manager "maximized" means nothing: start at the screen's size.
         frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        if (!settings->barState.isEmpty()) frame->RestoreLayout(settings->barState);
         frame->showMaximized();
         QCoreApplication::processEvents();
+        // Floating bars come back only over a frame that shows.
+        if (!settings->barState.isEmpty()) {
+            frame->RestoreLayout(settings->barState);
+            QCoreApplication::processEvents();
+        }
         host.SetEmbedded([viewportWidget] {
             return orv::render::Size{viewportWidget->PixelWidth(), viewportWidget->PixelHeight()};
         });
@@ -261,7 +266,11 @@ int main(int argc, char** argv) {
             if (app.Ready() && app.Windowed())
                 app.ResizeBackBuffer(viewportWidget->PixelWidth(), viewportWidget->PixelHeight());
         };
-        frame->onClose = [] { QCoreApplication::quit(); };
+        // The layout is taken as the window closes, while its floating bars still show.
+        frame->onClose = [&frame, &closedLayout] {
+            closedLayout = frame->SaveLayout();
+            QCoreApplication::quit();
+        };
         frame->onMinimized = [&app](bool minimized) {
             if (app.Windowed()) app.OnMinimized(minimized);
         };
@@ -308,7 +317,8 @@ int main(int argc, char** argv) {
             [&project, &settings, &history, &stderrPrompter](QJsonObject& dump) {
                 orv::app::AddModelState(dump, project, *settings, history.get(), stderrPrompter.Log());
             });
-        frame->onClose = [&scriptHost] {
+        frame->onClose = [&frame, &closedLayout, &scriptHost] {
+            closedLayout = frame->SaveLayout();
             scriptHost->MarkEnding();
             QCoreApplication::quit();
         };
@@ -336,7 +346,7 @@ int main(int argc, char** argv) {
     host.Window()->SetInputFilter(nullptr);
     if (viewportWidget) viewportWidget->removeEventFilter(&viewport);
     if (settings) {
-        settings->barState = frame->SaveLayout();
+        settings->barState = closedLayout.isEmpty() ? frame->SaveLayout() : closedLayout;
         settings->TakeDirectories(orv::persist::Media());
         if (!settings->Save()) std::cerr << "orvane: the settings could not be written\n";
     }

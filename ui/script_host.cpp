@@ -205,7 +205,8 @@ QJsonObject FrameScriptHost::WindowState() const {
                                  {"area", AreaName(bar->isFloating() ? Qt::NoDockWidgetArea : frame_.dockWidgetArea(bar))},
                                  {"floating", bar->isFloating()},
                                  {"visible", bar->isVisible()},
-                                 {"geometry", Rect(bar->geometry())}});
+                                 // A hidden bar has no place on the screen.
+                                 {"geometry", bar->isVisible() ? QJsonValue(Rect(bar->geometry())) : QJsonValue()}});
     }
     QJsonArray windows;
     for (QWidget* window : {frame_.palette(), frame_.materialEditor(), frame_.textureViewer()}) {

@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "app/test/child_process.h"
+#include "persist/block_store.h"
 #include "platform/file_io.h"
+#include "scene/scene_file.h"
 #include "platform/testing/temp_dir.h"
 
 namespace orv::app {
@@ -27,6 +29,19 @@ std::string ReadText(const fs::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A scene file's records, the header without the clock's play state (its time and the running
+// time of the last frame, which a save takes from the moment it is made).
+std::map<int32_t, std::vector<uint8_t>> SceneRecords(const fs::path& path) {
+    const std::string bytes = ReadText(path);
+    persist::BlockStore store;
+    std::map<int32_t, std::vector<uint8_t>> records;
+    if (store.Unpack(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) != persist::LoadError::None)
+        return records;
+    for (const auto& block : store.Blocks()) records[block.id].assign(block.bytes.begin(), block.bytes.end());
+    if (records.count(scene::kHeaderBlock)) scene::ClearPlayState(records[scene::kHeaderBlock]);
+    return records;
 }
 
 QJsonObject ReadJson(const fs::path& path) {
@@ -164,10 +179,14 @@ TEST(OrvaneScript, EditsAreSavedUndoneToAResetSceneAndRedoneToTheSameFile) {
         EXPECT_EQ(json["lights"].toArray().size(), 3) << listing.stderrText;
         EXPECT_EQ(json["objects"].toArray().size(), 2) << listing.stderrText;
     }
-    const std::string first = ReadText(dir / "first.x2");
-    ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(ReadText(dir / "undone.x2") == ReadText(dir / "reset.x2")) << "undone.x2 differs from reset.x2";
-    EXPECT_TRUE(ReadText(dir / "redone.x2") == first) << "redone.x2 differs from first.x2";
+    // The files saved after undo and redo hold the records of a reset scene and of the first
+    // save byte for byte, but for the frame time each save took.
+    const auto first = SceneRecords(dir / "first.x2");
+    ASSERT_EQ(first.size(), 17u);
+    EXPECT_TRUE(SceneRecords(dir / "redone.x2") == first) << "redone.x2 differs from first.x2";
+    const auto reset = SceneRecords(dir / "reset.x2");
+    ASSERT_FALSE(reset.empty());
+    EXPECT_TRUE(SceneRecords(dir / "undone.x2") == reset) << "undone.x2 differs from reset.x2";
 }
 
 TEST(OrvaneScript, TheViewportAndItsBackBufferKeepFourToThreeCentred) {
@@ -198,8 +217,20 @@ TEST(OrvaneScript, DocksComeBackAfterExitAndGarbageGivesTheFirstRunLayout) {
     run = session.Script("dump_only.txt", {{"OUT", again}});
     ASSERT_EQ(run.code, 0) << run.stderrText;
     const QJsonArray before = ReadJson(moved)["docks"].toArray();
+    const QJsonArray after = ReadJson(again)["docks"].toArray();
     ASSERT_EQ(before.size(), 4);
-    EXPECT_EQ(before, ReadJson(again)["docks"].toArray());
+    ASSERT_EQ(after.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QJsonObject a = before[i].toObject(), b = after[i].toObject();
+        SCOPED_TRACE(a["objectName"].toString().toStdString());
+        if (a["floating"].toBool()) {
+            // Without a window manager a floating window may land a border's width away.
+            const QJsonArray ga = a.take("geometry").toArray(), gb = b.take("geometry").toArray();
+            ASSERT_EQ(gb.size(), 4);
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(ga[k].toInt(), gb[k].toInt(), 2) << k;
+        }
+        EXPECT_EQ(QJsonDocument(a).toJson().toStdString(), QJsonDocument(b).toJson().toStdString());
+    }
     std::map<QString, QJsonObject> bars;
     for (const QJsonValue& v : before) bars[v.toObject()["objectName"].toString()] = v.toObject();
     EXPECT_EQ(bars["SCBar-12355"]["area"].toString(), "right");
