@@ -476,8 +476,10 @@ void RecordCommands(CommandDispatcher& dispatcher, EditHistory& history, std::fu
     auto after = [changed] {
         if (changed) changed();
     };
-    dispatcher.Register(cmd::kUndo, [&history] { history.Undo(); }, [&history] { return history.CanUndo(); });
-    dispatcher.Register(cmd::kRedo, [&history] { history.Redo(); }, [&history] { return history.CanRedo(); });
+    dispatcher.Register(cmd::kUndo, {[&history] { history.Undo(); }, [&history] { return history.CanUndo(); }, {},
+                                     [&history] { return history.UndoMenuText(); }});
+    dispatcher.Register(cmd::kRedo, {[&history] { history.Redo(); }, [&history] { return history.CanRedo(); }, {},
+                                     [&history] { return history.RedoMenuText(); }});
     dispatcher.SetAround([&history, after](int32_t id, const std::function<void()>& run) {
         if (EditsDocument(id) && !history.editing()) {
             const CommandInfo* info = FindCommand(id);

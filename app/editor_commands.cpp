@@ -354,6 +354,11 @@ bool CommandDispatcher::Checked(int32_t id) const {
     return it != handlers_.end() && it->second.checked && it->second.checked();
 }
 
+std::string CommandDispatcher::MenuText(int32_t id) const {
+    const auto it = handlers_.find(id);
+    return it != handlers_.end() && it->second.text ? it->second.text() : std::string();
+}
+
 bool CommandDispatcher::Run(int32_t id) {
     if (!Enabled(id)) return false;
     // The handler may register or remove handlers; it runs from a copy.

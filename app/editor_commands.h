@@ -156,6 +156,9 @@ public:
         std::function<void()> run;
         std::function<bool()> enabled;  // empty: always enabled
         std::function<bool()> checked;  // empty: never checked
+        // The menu text for the state now, in the table's form ("&Undo Clone\tCtrl+Z"); empty:
+        // the table's text.
+        std::function<std::string()> text = {};
     };
 
     // Installs (or replaces) the handler of `id`; one without `run` removes it.
@@ -172,6 +175,8 @@ public:
 
     bool Enabled(int32_t id) const;
     bool Checked(int32_t id) const;
+    // The handler's menu text now; empty when it has none of its own.
+    std::string MenuText(int32_t id) const;
     // Runs `id` when it is enabled; false when it did not run.
     bool Run(int32_t id);
 

@@ -18,6 +18,11 @@ namespace orv::ui {
 void BuildMenuBar(QMainWindow& window, app::CommandDispatcher& dispatcher,
                   std::span<const std::string> recentFiles = {});
 
+// Asks every command action of `window` again whether it is enabled and checked, and takes the
+// texts that change with the state (Undo and Redo name their step). The C-form text of each
+// action is kept in its "menuText" property.
+void RefreshMenus(QMainWindow& window, const app::CommandDispatcher& dispatcher);
+
 // Registers the frame's own commands: the bars and tool windows shown and hidden (checked while
 // visible) and Exit (closes the window).
 void RegisterFrameCommands(app::CommandDispatcher& dispatcher, class MainFrame& frame);
