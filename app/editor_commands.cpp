@@ -355,6 +355,11 @@ bool CommandDispatcher::Checked(int32_t id) const {
     return it != handlers_.end() && it->second.checked && it->second.checked();
 }
 
+std::string CommandDispatcher::MenuText(int32_t id) const {
+    const auto it = handlers_.find(id);
+    return it != handlers_.end() && it->second.text ? it->second.text() : std::string();
+}
+
 bool CommandDispatcher::Run(int32_t id) {
     if (!Enabled(id)) return false;
     // The handler may register or remove handlers; it runs from a copy.
@@ -379,7 +384,8 @@ constexpr const char* kHelpFile = "help/Help.html";
 bool KindAvailable(scene::ObjectKind kind) { return scene::CreateExtension(int32_t(kind)) != nullptr; }
 
 // A file the user picked that exists; nullopt when cancelled or missing.
-std::optional<std::string> PickExisting(platform::Prompter& prompter, const char* title, const char* filter) {
+std::optional<std::string> PickExisting(platform::Prompter& prompter, std::string_view title,
+                                        std::string_view filter) {
     std::optional<std::string> path = prompter.OpenFileName(title, filter, "");
     if (!path || path->empty() || !platform::FileExists(*path)) return std::nullopt;
     return path;
@@ -422,26 +428,57 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
     };
     auto current = [m]() -> scene::Scene& { return m->project.current(); };
 
-    // Project and scene files.
-    add(cmd::kNewAll, [m] { m->project.NewProject(); });
-    add(cmd::kOpenProject, [m] { (void)m->project.LoadProject(); });
-    add(cmd::kSaveProject, [m] {
-        const std::string& path = m->project.projectPath;
-        (void)m->project.SaveProject(!path.empty() && platform::FileExists(path) ? std::optional(path) : std::nullopt);
+    // Project and scene files. A command that replaces documents asks first (after its file
+    // dialog, so a cancelled one asks nothing) and reports what it replaced and what it saved.
+    auto mayReplace = [m](const scene::Scene* s) { return !m->mayReplace || m->mayReplace(s); };
+    auto replaced = [m](const scene::Scene* s) {
+        if (m->replaced) m->replaced(s);
+    };
+    auto saved = [m](const scene::Scene* s) {
+        if (m->saved) m->saved(s);
+    };
+    auto saveProject = [m, saved](std::optional<std::string> path) {
+        if (!path) path = m->prompter.SaveFileName("Save Project", project::kProjectFilter, "");
+        if (path && !path->empty() && m->project.SaveProject(path).ok()) saved(nullptr);
+    };
+    add(cmd::kNewAll, [m, mayReplace, replaced] {
+        if (!mayReplace(nullptr)) return;
+        m->project.NewProject();
+        // The new project is untitled: saving it never writes over the file it replaced.
+        m->project.projectPath.clear();
+        persist::Media().projectPath.clear();
+        replaced(nullptr);
     });
-    add(cmd::kSaveProjectAs, [m] { (void)m->project.SaveProject(); });
-    add(cmd::kSaveAll, [m] { (void)m->project.SaveAllScenes(); });
+    add(cmd::kOpenProject, [m, mayReplace, replaced] {
+        const std::optional<std::string> path = PickExisting(m->prompter, "Load Project", project::kProjectFilter);
+        if (!path || !mayReplace(nullptr)) return;
+        if (m->project.LoadProject(path).ok()) replaced(nullptr);
+    });
+    add(cmd::kSaveProject, [m, saveProject] {
+        const std::string& path = m->project.projectPath;
+        saveProject(!path.empty() && platform::FileExists(path) ? std::optional(path) : std::nullopt);
+    });
+    add(cmd::kSaveProjectAs, [saveProject] { saveProject(std::nullopt); });
+    add(cmd::kSaveAll, [m, saved] { (void)m->project.SaveAllScenes(saved); });
     // A new scene is untitled: saving it never writes over the file it replaced.
-    add(cmd::kNewScene, [current] {
+    add(cmd::kNewScene, [current, mayReplace, replaced] {
+        if (!mayReplace(&current())) return;
         current().Reset();
         current().SetPath("");
+        replaced(&current());
     });
-    add(cmd::kOpenScene, [m] { m->project.OpenOtherScene(); });
-    add(cmd::kSaveScene, [m, current] {
+    add(cmd::kOpenScene, [m, current, mayReplace, replaced] {
+        const std::optional<std::string> path = PickExisting(m->prompter, "Load Scene", scene::kSceneFilter);
+        if (!path || !mayReplace(&current())) return;
+        if (m->project.OpenOtherScene(path) >= 0) replaced(&current());
+    });
+    add(cmd::kSaveScene, [m, current, saved] {
         const std::optional<std::string> path = m->prompter.SaveFileName(kSaveSceneTitle, scene::kSceneFilter, "");
         if (!path || path->empty()) return;
-        if (Status saved = scene::SaveScene(current(), *path); !saved.ok())
-            platform::ShowEditorMessage(m->prompter, saved.error().message, platform::MessageIcon::Error);
+        if (Status written = scene::SaveScene(current(), *path); !written.ok())
+            platform::ShowEditorMessage(m->prompter, written.error().message, platform::MessageIcon::Error);
+        else
+            saved(&current());
     });
 
     // Adding to the current scene.

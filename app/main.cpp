@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -11,9 +12,13 @@
 #include "app/edit_history.h"
 #include "app/editor_commands.h"
 #include "app/editor_settings.h"
+#include "app/editor_state.h"
 #include "app/lsan_suppressions.h"
 #include "app/options.h"
 #include "app/qt_host.h"
+#include "app/recovery.h"
+#include "app/script.h"
+#include "app/unsaved_work.h"
 #include "app/viewport_keys.h"
 #include "persist/media_lookup.h"
 #include "project/project.h"
@@ -26,6 +31,7 @@
 #include "ui/editor_dialogs.h"
 #include "ui/editor_menus.h"
 #include "ui/main_frame.h"
+#include "ui/script_host.h"
 #include "ui/viewport_widget.h"
 #include "ui/qt_prompter.h"
 
@@ -131,6 +137,17 @@ int main(int argc, char** argv) {
         std::cout << "orvane (Orvane Dorur) 2.0b\n";
         return 0;
     }
+    // A script is read whole first: a line that cannot be parsed ends the program before it starts.
+    std::vector<orv::app::ScriptLine> script;
+    if (!options.script.empty()) {
+        orv::Result<std::vector<orv::app::ScriptLine>> read = orv::app::ReadScript(options.script);
+        if (!read) {
+            std::cerr << "orvane: " << read.error().message << '\n';
+            return 3;
+        }
+        script = std::move(*read);
+    }
+    const bool scripted = !options.script.empty();
     if (!HaveDisplay()) {
         std::cerr << "orvane: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n";
         return 1;
@@ -155,7 +172,12 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     orv::app::QtHost host;
-    orv::render::EditorApp app(host, saver ? orv::render::RunMode::Saver : orv::render::RunMode::Editor);
+    // A script's frames advance a clock of fixed 1/60 s steps, so what it draws and grabs is known.
+    constexpr double kScriptStep = 1.0 / 60.0;
+    double scriptClock = 1000.0;
+    std::function<double()> clock;
+    if (scripted) clock = [&scriptClock] { return scriptClock; };
+    orv::render::EditorApp app(host, saver ? orv::render::RunMode::Saver : orv::render::RunMode::Editor, clock);
     if (saver) app.ticking = orv::render::ProjectTicking::AfterStartDelay;
     orv::platform::ScriptedPrompter stderrPrompter(&std::cerr);
     orv::platform::LogPrompter saverLog(std::cerr);
@@ -164,6 +186,8 @@ int main(int argc, char** argv) {
                                      : options.noDialogs ? static_cast<orv::platform::Prompter&>(stderrPrompter)
                                                          : dialogs;
     orv::render::PausingPrompter prompter(shown, app);
+    // The replies a script gives first answer the questions of the start.
+    const size_t scriptStart = orv::app::QueueLeadingAnswers(script, stderrPrompter);
     app.SetPrompter(&prompter);
     // Textures and meshes made on the device; the device's owner tells them when it comes and goes.
     orv::scene::DeviceResources resources(prompter);
@@ -183,10 +207,16 @@ int main(int argc, char** argv) {
     if (options.stats) {
         app.onStatsUpdated = [&app] { std::cerr << app.FrameStats() << '\n' << app.DeviceStats() << std::endl; };
     }
-    orv::app::QuitOnSignals quitOnSignals;
+    // A signal ends the editor after one more recovery save, whose work then stays for the next
+    // start.
+    std::unique_ptr<orv::app::RecoveryKeeper> recovery;
+    orv::app::QuitOnSignals quitOnSignals([&recovery] {
+        if (recovery) recovery->SaveNow(true);
+    });
     // The editor: its settings, its frame with the menus and docked bars, the viewport.
     std::unique_ptr<orv::app::EditorSettings> settings;
     std::unique_ptr<orv::ui::MainFrame> frame;
+    QByteArray closedLayout;
     orv::ui::ViewportWidget* viewportWidget = nullptr;
     orv::app::CommandDispatcher commands;
     std::unique_ptr<orv::app::CommandModel> commandModel;
@@ -213,10 +243,30 @@ int main(int argc, char** argv) {
         // Every command that changes a document is a step of the history; "*" marks the title
         // while the documents differ from their last save.
         history = std::make_unique<orv::app::EditHistory>(project);
-        orv::app::RecordCommands(commands, *history, [&frame, &history, &project] {
+        const auto showTitle = [&frame, &history, &project, &commands] {
             frame->setWindowTitle(FrameTitle(project));
             frame->setWindowModified(history->modified());
-        });
+            // Undo and Redo name the step they would take.
+            orv::ui::RefreshMenus(*frame, commands);
+        };
+        orv::app::RecordCommands(commands, *history, showTitle);
+        // Saving marks documents saved; replacing or closing modified ones asks first.
+        orv::app::GuardUnsavedWork(*commandModel, *history);
+        frame->mayClose = [&commandModel, &history, showTitle] {
+            const bool close = orv::app::MayQuit(*commandModel, *history);
+            showTitle();
+            return close;
+        };
+        // Work a previous run left unsaved is offered first; what is modified goes to this run's
+        // recovery session from now on.
+        const std::string recoveryRoot = orv::app::RecoveryRoot();
+        std::optional<orv::app::StaleSession> recovered =
+            orv::app::OfferRecovery(prompter, project, *history, recoveryRoot);
+        recovery = std::make_unique<orv::app::RecoveryKeeper>(project, *history, recoveryRoot, settings->recoverySeconds);
+        if (recovery->Start() && recovered) {
+            recovery->SaveNow(true);
+            orv::app::RemoveSession(*recovered);
+        }
         orv::ui::RegisterFrameCommands(commands, *frame);
         orv::ui::RegisterDialogCommands(commands, *frame, *settings, prompter,
                                         [&app, &settings] { app.SetDisplay(settings->Display()); });
@@ -225,11 +275,16 @@ int main(int argc, char** argv) {
         });
         orv::ui::BuildMenuBar(*frame, commands, settings->recentFiles);
         orv::ui::BuildAnimationToolbar(*frame, commands);
+        showTitle();
         // Without a window manager "maximized" means nothing: start at the screen's size.
         frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        if (!settings->barState.isEmpty()) frame->RestoreLayout(settings->barState);
         frame->showMaximized();
         QCoreApplication::processEvents();
+        // Floating bars come back only over a frame that shows.
+        if (!settings->barState.isEmpty()) {
+            frame->RestoreLayout(settings->barState);
+            QCoreApplication::processEvents();
+        }
         host.SetEmbedded([viewportWidget] {
             return orv::render::Size{viewportWidget->PixelWidth(), viewportWidget->PixelHeight()};
         });
@@ -240,7 +295,11 @@ int main(int argc, char** argv) {
             if (app.Ready() && app.Windowed())
                 app.ResizeBackBuffer(viewportWidget->PixelWidth(), viewportWidget->PixelHeight());
         };
-        frame->onClose = [] { QCoreApplication::quit(); };
+        // The layout is taken as the window closes, while its floating bars still show.
+        frame->onClose = [&frame, &closedLayout] {
+            closedLayout = frame->SaveLayout();
+            QCoreApplication::quit();
+        };
         frame->onMinimized = [&app](bool minimized) {
             if (app.Windowed()) app.OnMinimized(minimized);
         };
@@ -269,23 +328,56 @@ int main(int argc, char** argv) {
     if (frame) viewport.SetMiddleButton([&commands] { commands.Run(orv::app::cmd::kEditMaterials); });
     if (viewportWidget) {
         viewportWidget->installEventFilter(&viewport);
-        viewport.cursor().SetArea([viewportWidget] {
-            return QRect(viewportWidget->mapTo(viewportWidget->window(), QPoint(0, 0)), viewportWidget->size());
+        // Where the viewport lies in the framework's window, whose coordinates the cursor is read in.
+        viewport.cursor().SetArea([viewportWidget, &host] {
+            return QRect(host.Window()->mapFromGlobal(viewportWidget->mapToGlobal(QPoint(0, 0))), viewportWidget->size());
         });
     }
     if (options.fullscreen && app.Windowed()) app.SwitchFullscreen();
     int code = 0;
-    if (!host.SoftwareRestartWanted()) {
+    // A script drives the editor instead of the frame loop: frames are drawn when it says.
+    std::unique_ptr<orv::ui::FrameScriptHost> scriptHost;
+    if (scripted && frame && viewportWidget) {
+        scriptHost = std::make_unique<orv::ui::FrameScriptHost>(
+            *frame, *viewportWidget, app, commands,
+            [&app, &scriptClock] {
+                scriptClock += kScriptStep;
+                return !orv::render::Failed(app.RenderOneFrame());
+            },
+            [&project, &settings, &history, &stderrPrompter](QJsonObject& dump) {
+                orv::app::AddModelState(dump, project, *settings, history.get(), stderrPrompter.Log());
+            });
+        frame->onClose = [&frame, &closedLayout, &scriptHost] {
+            closedLayout = frame->SaveLayout();
+            scriptHost->MarkEnding();
+            QCoreApplication::quit();
+        };
+        QTimer::singleShot(0, [&] {
+            orv::app::ScriptRunner runner(*scriptHost, commands, stderrPrompter);
+            const orv::Status ran = runner.Run(script, options.script, scriptStart);
+            if (!ran.ok()) {
+                std::cerr << "orvane: " << ran.error().message << '\n';
+                QCoreApplication::exit(3);
+                return;
+            }
+            // Unsaved work nobody answered for is kept for recovery, and the script ends with 4.
+            QCoreApplication::exit(recovery && recovery->Finish(true) ? 4 : 0);
+        });
+    }
+    // A signal taken while the editor was starting ends it before the loop runs.
+    if (!host.SoftwareRestartWanted() && !quitOnSignals.signalled()) {
         orv::app::FrameLoop loop(app);
-        loop.Start();
+        if (!scriptHost) loop.Start();
         code = qapp.exec();
     }
     const bool restart = host.SoftwareRestartWanted();
+    // A clean exit removes the recovery session; after a signal its work stays.
+    if (recovery) recovery->Finish(quitOnSignals.signalled());
     const orv::render::Enumeration devices = app.Devices();
     host.Window()->SetInputFilter(nullptr);
     if (viewportWidget) viewportWidget->removeEventFilter(&viewport);
     if (settings) {
-        settings->barState = frame->SaveLayout();
+        settings->barState = closedLayout.isEmpty() ? frame->SaveLayout() : closedLayout;
         settings->TakeDirectories(orv::persist::Media());
         if (!settings->Save()) std::cerr << "orvane: the settings could not be written\n";
     }

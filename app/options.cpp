@@ -25,6 +25,8 @@ std::string UsageText() {
            "  --fullscreen          start full screen\n"
            "  --device=A,D          use device D (0 HAL, 1 REF) of adapter (screen) A\n"
            "  --scene-color=AARRGGBB  background colour of the scene, in hexadecimal\n"
+           "  --script FILE         run the editor script FILE (implies --no-dialogs; frames advance\n"
+           "                        1/60 s each); a failing line exits with 3\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n"
            "\n"
@@ -34,7 +36,14 @@ std::string UsageText() {
 
 Result<Options> ParseOptions(const std::vector<std::string>& args) {
     Options o;
-    for (const std::string& arg : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--script") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return Error{"orvane: --script needs a file"};
+            o.script = args[++i];
+            o.noDialogs = true;
+            continue;
+        }
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
@@ -49,6 +58,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
                 return Error{"orvane: --scene-color needs eight hexadecimal digits (AARRGGBB), not '" + value + "'"};
             }
             o.sceneColor = c;
+        } else if (name == "--script") {
+            if (value.empty()) return Error{"orvane: --script needs a file"};
+            o.script = value;
+            o.noDialogs = true;
         } else if (name == "--device") {
             const size_t comma = value.find(',');
             uint32_t a = 0, d = 0;

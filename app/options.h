@@ -18,6 +18,7 @@ struct Options {
     std::optional<uint32_t> sceneColor;              // packed ARGB
     std::optional<std::pair<uint32_t, uint32_t>> device;  // adapter, device
     std::string file;  // a scene (.x2) or project (.p3) to open and play
+    std::string script;  // an editor script to run (implies noDialogs)
 };
 
 // Parses the command line (without the program name); the error names the bad argument.

@@ -250,7 +250,9 @@ std::vector<uint8_t> WriteSceneRecord(const Scene& scene, int32_t id) {
     return {};
 }
 
-std::vector<uint8_t> WriteSceneStore(const Scene& scene) {
+std::vector<uint8_t> WriteSceneStore(const Scene& scene) { return WriteSceneBlocks(scene).Pack(); }
+
+BlockStore WriteSceneBlocks(const Scene& scene) {
     BlockStore store;
     for (int32_t id : {kHeaderBlock, kRenderTargetBlock, kFogBeginBlock, kFogBeginBlock + 1, kFogBeginBlock + 2,
                        kFogBeginBlock + 3, kFogBeginBlock + 4, kMaterialsBlock, kCameraTrackBlock})
@@ -264,7 +266,7 @@ std::vector<uint8_t> WriteSceneStore(const Scene& scene) {
     for (int32_t i = 0; i < kLightSlots; ++i)
         persist::PutIfPresent(kFirstLightBlock + i, store, WriteSceneRecord(scene, kFirstLightBlock + i));
     store.Put(kMediaPathsBlock, WriteMediaPaths(scene));
-    return store.Pack();
+    return store;
 }
 
 void ClearPlayState(std::span<uint8_t> header) {

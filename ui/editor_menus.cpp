@@ -30,28 +30,35 @@ QList<QKeySequence> Shortcuts(const std::vector<std::string>& keys) {
     return out;
 }
 
-QAction* MakeAction(QObject* owner, app::CommandDispatcher& dispatcher, int32_t id, const QString& text,
+QAction* MakeAction(QObject* owner, app::CommandDispatcher& dispatcher, int32_t id, const std::string& text,
                     const std::vector<std::string>& keys, bool grayed) {
-    auto* action = new QAction(text, owner);
+    auto* action = new QAction(ActionText(text), owner);
     action->setObjectName(QString("cmd%1").arg(id));
     action->setShortcuts(Shortcuts(keys));
     action->setProperty("grayed", grayed);
     // Holding F12 toggles the material editor once, not at the key's repeat rate.
     action->setAutoRepeat(id != app::cmd::kEditMaterials);
+    action->setProperty("menuText", QString::fromStdString(text));
     QObject::connect(action, &QAction::triggered, owner, [&dispatcher, id] { dispatcher.Run(id); });
     return action;
 }
 
-void Refresh(QMenu& menu, app::CommandDispatcher& dispatcher) {
-    for (QAction* action : menu.actions()) {
-        bool ok = false;
-        const int32_t id = action->objectName().mid(3).toInt(&ok);
-        if (!ok) continue;
-        action->setEnabled(!action->property("grayed").toBool() && dispatcher.Enabled(id));
-        const bool checked = dispatcher.Checked(id);
-        action->setCheckable(checked || action->isCheckable());
-        action->setChecked(checked);
+void RefreshAction(QAction& action, const app::CommandDispatcher& dispatcher) {
+    bool ok = false;
+    const int32_t id = action.objectName().mid(3).toInt(&ok);
+    if (!ok || !action.objectName().startsWith("cmd")) return;
+    action.setEnabled(!action.property("grayed").toBool() && dispatcher.Enabled(id));
+    const bool checked = dispatcher.Checked(id);
+    action.setCheckable(checked || action.isCheckable());
+    action.setChecked(checked);
+    if (const std::string text = dispatcher.MenuText(id); !text.empty()) {
+        action.setText(ActionText(text));
+        action.setProperty("menuText", QString::fromStdString(text));
     }
+}
+
+void Refresh(QMenu& menu, app::CommandDispatcher& dispatcher) {
+    for (QAction* action : menu.actions()) RefreshAction(*action, dispatcher);
 }
 
 void AddItems(QMenu& menu, app::CommandDispatcher& dispatcher, const std::vector<app::MenuItem>& items) {
@@ -63,7 +70,7 @@ void AddItems(QMenu& menu, app::CommandDispatcher& dispatcher, const std::vector
             AddItems(*sub, dispatcher, item.items);
             QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, &dispatcher] { Refresh(*sub, dispatcher); });
         } else {
-            menu.addAction(MakeAction(&menu, dispatcher, item.id, ActionText(item.text), item.keys, item.grayed));
+            menu.addAction(MakeAction(&menu, dispatcher, item.id, item.text, item.keys, item.grayed));
         }
     }
 }
@@ -83,7 +90,8 @@ void BuildMenuBar(QMainWindow& window, app::CommandDispatcher& dispatcher, std::
         if (*command.text != '\0' || command.keys[0] == nullptr) continue;
         const QString name = QString("cmd%1").arg(command.id);
         if (window.findChild<QAction*>(name, Qt::FindDirectChildrenOnly)) continue;
-        QAction* action = MakeAction(&window, dispatcher, command.id, name, app::CommandKeys(command.id), command.grayed);
+        QAction* action =
+            MakeAction(&window, dispatcher, command.id, name.toStdString(), app::CommandKeys(command.id), command.grayed);
         action->setShortcutContext(Qt::ApplicationShortcut);
         window.addAction(action);
     }
@@ -182,6 +190,8 @@ void RefreshAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatche
         record->setProperty("image", int(image));
         record->setIcon(ToolbarIcon(image));
     }
+void RefreshMenus(QMainWindow& window, const app::CommandDispatcher& dispatcher) {
+    for (QAction* action : window.findChildren<QAction*>()) RefreshAction(*action, dispatcher);
 }
 
 void RegisterFrameCommands(app::CommandDispatcher& dispatcher, MainFrame& frame) {

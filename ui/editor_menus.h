@@ -29,6 +29,10 @@ void BuildMenuBar(QMainWindow& window, app::CommandDispatcher& dispatcher,
 void BuildAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatcher);
 // Brings the toolbar's buttons up to date with the commands' state.
 void RefreshAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatcher);
+// Asks every command action of `window` again whether it is enabled and checked, and takes the
+// texts that change with the state (Undo and Redo name their step). The C-form text of each
+// action is kept in its "menuText" property.
+void RefreshMenus(QMainWindow& window, const app::CommandDispatcher& dispatcher);
 
 // Registers the frame's own commands: the bars and tool windows shown and hidden (checked while
 // visible) and Exit (closes the window).

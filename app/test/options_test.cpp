@@ -14,6 +14,14 @@ TEST(ParseOptions, AcceptsTheDocumentedOptions) {
     EXPECT_TRUE(o->noDialogs && o->stats && o->fullscreen);
     EXPECT_EQ(o->sceneColor, 0xff3366ccu);
     EXPECT_EQ(o->device, std::make_pair(0u, 1u));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--script", "run.txt", "demo.p3"},
+                                                 std::vector<std::string>{"demo.p3", "--script=run.txt"}}) {
+        const Result<Options> scripted = ParseOptions(args);
+        ASSERT_TRUE(scripted) << scripted.error().message;
+        EXPECT_EQ(scripted->script, "run.txt");
+        EXPECT_EQ(scripted->file, "demo.p3");
+        EXPECT_TRUE(scripted->noDialogs);
+    }
     EXPECT_TRUE(ParseOptions({"--help"})->help);
     EXPECT_TRUE(ParseOptions({"--version"})->version);
 }
@@ -31,6 +39,8 @@ TEST(ParseOptions, BadArgumentsAreNamed) {
         {{"--device=a,b"}, "a,b"},
         {{"--device=0,99999999999"}, "99999999999"},
         {{"one.x2", "two.p3"}, "two.p3"},
+        {{"--script"}, "--script"},
+        {{"--script="}, "--script"},
     };
     for (const Case& c : cases) {
         const Result<Options> o = ParseOptions(c.args);

@@ -13,18 +13,21 @@
 #include <QPixmap>
 #include <QScreen>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
 #include "app/qt_host.h"
 #include "render/viewer_app.h"
 #include "app/test/test_application.h"
-#include "platform/testing/temp_dir.h"
-
-extern char** environ;
+#include "app/test/child_process.h"
 
 namespace orv::app {
 namespace {
+
+using test::Child;
+using test::StateHome;
 
 QApplication& App() { return test::TestApplication<QApplication>(); }
 
@@ -144,61 +147,6 @@ TEST(FrameworkWindow, FullScreenAndBackAndResizeKeepDrawing) {
     app.Cleanup();
 }
 
-// A child process with its stderr in a pipe.
-struct Child {
-    pid_t pid = -1;
-    int err = -1;
-    std::string stderrText;
-
-    Child(std::vector<std::string> args) {
-        // The programs keep their settings in a folder of this test run, not the user's.
-        static const testing::TempDir config;
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        err = fds[0];
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (err >= 0) close(err);
-    }
-    // Reads stderr until `done` holds for what was read or the time is up.
-    bool ReadUntil(const std::function<bool(const std::string&)>& done, int seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done(stderrText)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{err, POLLIN, 0};
-            if (poll(&p, 1, int(left.count())) <= 0) continue;
-            char buf[4096];
-            const ssize_t n = read(err, buf, sizeof buf);
-            if (n <= 0) return done(stderrText);
-            stderrText.append(buf, size_t(n));
-        }
-        return true;
-    }
-    // Exit status after the process ends; -1 when it was killed by a signal.
-    int Wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        ReadUntil([](const std::string&) { return false; }, 1);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
-
 TEST(Orvane, DrawsTheSceneColourPrintsStatsAndEndsOnSigterm) {
     App();
     Child child({ORVANE_EXE, "--no-dialogs", "--stats", "--scene-color=ff3366cc"});
@@ -209,6 +157,39 @@ TEST(Orvane, DrawsTheSceneColourPrintsStatsAndEndsOnSigterm) {
     EXPECT_PRED2(Near, ScreenCentreWhenShowing(0x3366cc), 0x3366ccu);
     kill(child.pid, SIGTERM);
     EXPECT_EQ(child.Wait(), 0) << child.stderrText;
+}
+
+// Work a killed editor left is offered at start; without an answer it stays for the next start,
+// and the editor's own session (with nothing modified) goes when it ends.
+TEST(Orvane, OffersAStaleRecoverySessionAndKeepsItWithoutAnAnswer) {
+    App();
+    namespace fs = std::filesystem;
+    const fs::path root = StateHome() / "OrvaneDorurV2" / "recovery";
+    const fs::path stale = root / "20260101-000000-1-1";
+    fs::create_directories(stale);
+    std::ofstream(stale / "manifest.json")
+        << R"({"version": 1, "saved": "2026-01-01 00:00:00", "currentSlot": 0, "scenes": []})";
+    Child child({ORVANE_EXE, "--no-dialogs"});
+    ASSERT_TRUE(child.ReadUntil(
+        [](const std::string& s) {
+            return s.find("Orvane Dorur did not close normally. Recover the work saved at 2026-01-01 00:00:00?") !=
+                   std::string::npos;
+        },
+        60))
+        << child.stderrText;
+    // The editor's own session is there while it runs.
+    const auto sessions = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(root)) n += entry.is_directory();
+        return n;
+    };
+    for (int i = 0; i < 300 && sessions() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sessions(), 2);
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.Wait(), 0) << child.stderrText;
+    EXPECT_TRUE(fs::exists(stale / "manifest.json"));
+    EXPECT_EQ(sessions(), 1);
+    fs::remove_all(stale);
 }
 
 TEST(Orvane, PlaysTheSceneGivenAndReportsAFileItCannotRead) {

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolBar>
+#include <QLineEdit>
 
+#include "app/editor_commands.h"
 #include "app/test/test_application.h"
 #include "ui/editor_menus.h"
 
@@ -127,6 +129,77 @@ TEST(MainFrame, AltAChecksRecordAndTheRecordButtonShowsImageEight) {
     record->trigger();  // the button itself
     EXPECT_FALSE(recording);
     EXPECT_EQ(record->property("image").toInt(), 6);
+// Closing asks first: a refusal keeps the window open and the program running.
+TEST(MainFrame, ClosingAsksAndARefusalKeepsTheWindow) {
+    App();
+    MainFrame frame;
+    frame.show();
+    bool allow = false;
+    int asked = 0, closed = 0;
+    frame.mayClose = [&] { ++asked; return allow; };
+    frame.onClose = [&] { ++closed; };
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(frame.isVisible());
+    allow = true;
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(EditorMenus, UndoAndRedoNameTheirStepByEveryKeyAndATextFieldKeepsCtrlZ) {
+    App();
+    MainFrame frame;
+    app::CommandDispatcher dispatcher;
+    std::vector<std::string> steps = {"New Camera"};
+    size_t index = 1;
+    int undos = 0, redos = 0;
+    dispatcher.Register(app::cmd::kUndo, {[&] { ++undos, --index; }, [&] { return index > 0; }, {}, [&] {
+                                              return "&Undo" + (index ? " " + steps[index - 1] : "") + "\tCtrl+Z";
+                                          }});
+    dispatcher.Register(app::cmd::kRedo, {[&] { ++redos, ++index; }, [&] { return index < steps.size(); }, {}, [&] {
+                                              return "&Redo" + (index < steps.size() ? " " + steps[index] : "") +
+                                                     "\tCtrl+Shift+Z";
+                                          }});
+    BuildMenuBar(frame, dispatcher);
+    auto* field = new QLineEdit;
+    frame.SetContent(BarId::Properties, field, 0);
+    frame.resize(1000, 700);
+    frame.show();
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    QApplication::processEvents();
+    QAction* undo = frame.findChild<QAction*>("cmd57643");
+    QAction* redo = frame.findChild<QAction*>("cmd57644");
+    ASSERT_TRUE(undo && redo);
+    RefreshMenus(frame, dispatcher);
+    EXPECT_EQ(undo->text().toStdString(), "&Undo New Camera");
+    EXPECT_EQ(undo->property("menuText").toString().toStdString(), "&Undo New Camera\tCtrl+Z");
+    EXPECT_EQ(redo->text().toStdString(), "&Redo");
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(undo->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}));
+    EXPECT_EQ(redo->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+
+    // The keys reach the menus from the view; a focused text field undoes its own typing.
+    frame.viewport()->setFocusPolicy(Qt::StrongFocus);
+    frame.viewport()->setFocus();
+    QTest::keySequence(frame.viewport(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(undos, 1);
+    RefreshMenus(frame, dispatcher);
+    EXPECT_EQ(redo->text().toStdString(), "&Redo New Camera");
+    QTest::keySequence(frame.viewport(), QKeySequence("Ctrl+Y"));
+    RefreshMenus(frame, dispatcher);
+    QTest::keySequence(frame.viewport(), QKeySequence("Alt+Backspace"));
+    RefreshMenus(frame, dispatcher);
+    QTest::keySequence(frame.viewport(), QKeySequence("Ctrl+Shift+Z"));
+    EXPECT_EQ(undos, 2);
+    EXPECT_EQ(redos, 2);
+
+    field->setFocus();
+    QTest::keyClicks(field, "abc");
+    RefreshMenus(frame, dispatcher);
+    QTest::keySequence(field, QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(undos, 2);
+    EXPECT_EQ(field->text().toStdString(), "");
 }
 
 }  // namespace
