@@ -43,3 +43,15 @@ write_corpus("saver_package", {
     "windows_style": saver_file(b"MZ" + b"\0" * 82 + b"SCR", windows),
     "empty_package": package([]),
 })
+
+# ssconf2.bin: a plain store keyed 3763/3764, each a nested store {1: 296 bytes, 2: 656 bytes}.
+saver_settings = struct.pack("<iiii", 0, 1024, 768, 16) + struct.pack("<i", 2) + b"song.mid".ljust(256, b"\0") \
+    + struct.pack("<iiiii", 0, 123, 0, 0, 1)
+aquarium = bytearray(656)
+struct.pack_into("<ffff", aquarium, 4, 5.0, 9.0, 1.0, 0.0)
+struct.pack_into("<i", aquarium, 648, 1)
+write_corpus("saver_settings", {
+    "plain": store([(3763, store([(1, saver_settings)]))]),
+    "aquarium": store([(3764, store([(1, saver_settings), (2, bytes(aquarium))])), (3763, store([(1, saver_settings)]))]),
+    "short_block": store([(3763, store([(1, saver_settings[:100])]))]),
+})
