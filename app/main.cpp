@@ -254,7 +254,9 @@ int main(int argc, char** argv) {
             if (app.Windowed()) app.OnMinimized(minimized);
         };
     }
-    if (saverFile) orv::app::PrepareSaverApp(app, project, saverRun);
+    if (saverFile) {
+        if (auto code = orv::app::PrepareSaverApp(app, host, project, saverRun)) return *code;
+    }
     if (orv::render::Failed(app.Start())) {
         app.Cleanup();
         app.SetDeviceResources(nullptr);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <filesystem>
 #include <iostream>
 
@@ -83,7 +84,23 @@ int VirtualKey(const QKeyEvent& event) {
 
 }  // namespace
 
-void PrepareSaverApp(render::EditorApp& app, project::Project& project, SaverRun& run) {
+std::optional<int> PrepareSaverApp(render::EditorApp& app, QtHost& host, project::Project& project, SaverRun& run) {
+    uint64_t window = run.command.host == saver::SaverHost::Window ? run.command.windowId : 0;
+    if (run.command.host == saver::SaverHost::Root) {
+        const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
+        if (hostWindow && *hostWindow) {
+            const auto id = saver::ParseWindowId(hostWindow);
+            if (!id) {
+                std::cerr << "orvane: XSCREENSAVER_WINDOW: '" << hostWindow << "' is not a window id\n";
+                return 1;
+            }
+            window = *id;
+        }
+    }
+    if (window && !host.SetHostWindow(window)) {
+        std::cerr << "orvane: there is no window " << window << " to draw into\n";
+        return 1;
+    }
     app.quietErrors = true;
     app.consumeClose = true;
     app.useStartupMode = true;
@@ -93,17 +110,31 @@ void PrepareSaverApp(render::EditorApp& app, project::Project& project, SaverRun
     app.windowTitle = "Screen Saver";
     app.statistics.showFrameRate = run.settings.showFrameRate;
     app.statistics.aquariumMode = run.session->aquarium();
-    if (run.command.atTime) {
-        project.SetProjectTime(*run.command.atTime);
-        app.ticking = render::ProjectTicking::Never;
+    if (window) {
+        // The host's window sets the back buffer's size.
+        app.useStartupMode = false;
+        app.startupFullscreen = false;
     }
+    if (run.command.atTime) {
+        // Every frame shows the project at that time: the application's clock stands still and
+        // the tick runs at once, as a headless render's first frame does.
+        project.SetProjectTime(*run.command.atTime);
+        app.ticking = render::ProjectTicking::EveryFrame;
+        app.frameMoving = false;
+    }
+    return std::nullopt;
 }
 
 void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& run) {
     run.input = std::make_unique<saver::SaverInput>(nullptr, run.aquarium);
+    // Hosted, the host owns the input: no keys, no mouse counter.
+    if (run.command.host == saver::SaverHost::Window || std::getenv("XSCREENSAVER_WINDOW")) {
+        window.SetInputFilter(nullptr);
+        run.hosted = true;
+    }
     saver::SaverInput* input = run.input.get();
     window.setCursor(Qt::BlankCursor);
-    window.SetInputFilter([input](QEvent& event) {
+    if (!run.hosted) window.SetInputFilter([input](QEvent& event) {
         bool end = false;
         switch (event.type()) {
             case QEvent::MouseMove: end = input->OnMouseMove(); break;
@@ -117,6 +148,8 @@ void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& 
         if (end) QCoreApplication::quit();
         return true;
     });
+    // A preview draws for 15 seconds at most.
+    if (run.command.action == saver::SaverAction::Preview) QTimer::singleShot(15000, [] { QCoreApplication::quit(); });
     if (app.routine() && run.music && run.settings.musicMode == saver::MusicMode::Project) app.routine()->music = run.music.get();
     if (run.command.stats) {
         const render::Size size = app.BackBufferSize();

@@ -27,6 +27,7 @@ class Project;
 namespace orv::app {
 
 class FrameworkWindow;
+class QtHost;
 
 // Everything a saver run keeps between start-up and shutdown.
 struct SaverRun {
@@ -43,6 +44,7 @@ struct SaverRun {
     std::unique_ptr<saver::SaverInput> input;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool firstFrameShown = false;
+    bool hosted = false;  // drawing in a host's window
     bool shutDown = false;
 };
 
@@ -60,9 +62,10 @@ std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& ru
 // for. Returns the exit code on failure.
 std::optional<int> UnpackSaver(SaverRun& run);
 
-// Before the application starts: the back buffer from the settings, the held time of
-// --at-time.
-void PrepareSaverApp(render::EditorApp& app, project::Project& project, SaverRun& run);
+// Before the application starts: the host's window (-window-id, /p, -root with
+// $XSCREENSAVER_WINDOW) or full screen with the back buffer from the settings, the held time of
+// --at-time. Returns the exit code when the host's window does not exist.
+std::optional<int> PrepareSaverApp(render::EditorApp& app, QtHost& host, project::Project& project, SaverRun& run);
 
 // After it started: the saver's input on `window` (the mouse counter, keys that end the run),
 // the music kept in step with the project, the --stats lines.

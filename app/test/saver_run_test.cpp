@@ -15,7 +15,14 @@
 #include "persist/block_store.h"
 #include "platform/file_io.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/image/texture_file.h"
 #include "saver/saver_package.h"
+
+// Xlib last: its macros clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+#undef Status
 
 extern char** environ;
 
@@ -52,7 +59,7 @@ protected:
     }
 
     // Starts `program` with `args`; stdout and stderr go to files in the test folder.
-    pid_t Start(const fs::path& program, const std::vector<std::string>& args) {
+    pid_t Start(const fs::path& program, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
@@ -65,6 +72,7 @@ protected:
         env.push_back("HOME=" + (root / "home").string());
         env.push_back("SDL_AUDIODRIVER=dummy");
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<std::string> argv{program.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> rawArgs, rawEnv;
@@ -189,6 +197,88 @@ TEST_F(SaverRun, InstallingTwiceGivesOneCopyAndOneEntry) {
     EXPECT_EQ(settings.find(entry), settings.rfind(entry));
     EXPECT_NE(settings.find("lock: False\n"), std::string::npos);
     EXPECT_NE(settings.find("  maze -root"), std::string::npos);
+}
+
+// A 320x240 window of the test's X server, as a screen-saver host makes one.
+class HostWindow {
+public:
+    HostWindow() {
+        display_ = XOpenDisplay(nullptr);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~HostWindow() {
+        if (window_) XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    unsigned long id() const { return window_; }
+    void Destroy() {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+        window_ = 0;
+    }
+    // The window's pixels as 0x00RRGGBB, top row first.
+    std::vector<uint32_t> Pixels() {
+        XImage* image = XGetImage(display_, window_, 0, 0, 320, 240, AllPlanes, ZPixmap);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xffffff);
+        XDestroyImage(image);
+        return pixels;
+    }
+
+private:
+    Display* display_;
+    ::Window window_;
+};
+
+// The share of pixels whose channels all lie within 3 of the other image's.
+double Matching(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    size_t same = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        bool close = true;
+        for (int shift : {0, 8, 16}) close = close && std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)) <= 3;
+        same += close;
+    }
+    return double(same) / double(a.size());
+}
+
+TEST_F(SaverRun, DrawsIntoAHostWindowLikeTheHeadlessRenderer) {
+    const fs::path reference = root / "reference.png";
+    const std::string render = "EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1 " + std::string(ORVTOOL) + " render '" +
+                               ORV_MEDIA_DIR + "/demo/demo.p3' --time 2 --size 320x240 --out '" + reference.string() +
+                               "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(render.c_str()), 0);
+    const auto picture = image::DecodePicture(*platform::ReadWholeFile(reference), reference.string());
+    ASSERT_TRUE(picture.ok());
+    std::vector<uint32_t> expected;
+    for (uint32_t p : picture->argb) expected.push_back(p & 0xffffff);
+
+    // Given on the command line, or by the host's variable with -root.
+    for (const bool byVariable : {false, true}) {
+        SCOPED_TRACE(byVariable ? "XSCREENSAVER_WINDOW" : "-window-id");
+        HostWindow host;
+        const std::string id = std::to_string(host.id());
+        const pid_t pid = byVariable ? Start(saver_, {"-root", "--at-time", "2", "--stats"}, {"XSCREENSAVER_WINDOW=" + id})
+                                     : Start(saver_, {"-window-id", id, "--at-time", "2", "--stats"});
+        ASSERT_TRUE(WaitForErr("first frame: ", 90)) << Err();
+        EXPECT_NE(Err().find("\"backBuffer\": \"320x240\""), std::string::npos) << Err();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const std::vector<uint32_t> shown = host.Pixels();
+        EXPECT_GE(Matching(shown, expected), 0.99);
+        if (const char* dump = std::getenv("ORV_DUMP_PPM")) {
+            std::ofstream out(dump, std::ios::binary);
+            out << "P6\n320 480\n255\n";
+            for (const std::vector<uint32_t>* image : {&shown, static_cast<const std::vector<uint32_t>*>(&expected)})
+                for (uint32_t p : *image) out << char(p >> 16) << char(p >> 8) << char(p);
+        }
+        // The host's window going ends the run.
+        host.Destroy();
+        EXPECT_EQ(Wait(pid, 20), 0) << Err();
+        EXPECT_TRUE(RuntimeFolders().empty());
+    }
 }
 
 }  // namespace
