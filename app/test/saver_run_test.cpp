@@ -199,6 +199,33 @@ TEST_F(SaverRun, InstallingTwiceGivesOneCopyAndOneEntry) {
     EXPECT_NE(settings.find("  maze -root"), std::string::npos);
 }
 
+// Mouse moves and keys sent through xdotool to the test's X server.
+void Xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+
+TEST_F(SaverRun, AFewMovesKeepItAndManyOrAKeyEndIt) {
+    struct Case {
+        const char* what;
+        std::string input;
+    };
+    std::string quickMoves;
+    for (int i = 0; i < 15; ++i) quickMoves += " mousemove " + std::to_string(20 + 9 * i) + " " + std::to_string(30 + 7 * i) + " sleep 0.05";
+    const Case cases[] = {{"15 quick moves", quickMoves}, {"a key", "key x"}, {"a click", "click 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t pid = Start(saver_, {"-root", "--stats"});
+        ASSERT_TRUE(WaitForErr("first frame: ", 90)) << Err();
+        for (int i = 0; i < 3; ++i) {
+            Xdotool("mousemove " + std::to_string(100 + 40 * i) + " 100");
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "three moves ended the saver";
+        Xdotool(c.input);
+        EXPECT_EQ(Wait(pid, 20), 0) << Err();
+    }
+}
+
 // A 320x240 window of the test's X server, as a screen-saver host makes one.
 class HostWindow {
 public:
