@@ -17,6 +17,7 @@
 #include "platform/file_io.h"
 #include "platform/json_text.h"
 #include "project/project.h"
+#include "project/start_up.h"
 #include "saver/saver_install.h"
 #include "saver/saver_marker.h"
 #include "saver/saver_package.h"
@@ -191,6 +192,8 @@ std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& ru
     run.session = std::make_shared<saver::SaverSession>();
     if (Status opened = run.session->Open(path); !opened.ok()) return BadPackage(opened.error().message);
 
+    // Aquarium savers are recognised by their file name (never by a folder on the way to it).
+    if (fs::path(RunningProgram()).filename().string().find("Reva") != std::string::npos) run.session->SetAquarium();
     // Every saver reads its settings (the plain ones under 3763, where the settings dialog puts them).
     saver::SettingsFile(saver::SettingsFile::DefaultPath())
         .Load(run.session->settingsKey(), run.settings, run.session->aquarium() ? &run.aquarium : nullptr);
@@ -209,7 +212,17 @@ std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& ru
         case saver::SaverAction::Run: break;
     }
     const bool hosted = run.command.host != saver::SaverHost::FullScreen;
-    if (!hosted && run.command.packageFile.empty()) return InstallIfNeeded(run);
+    if (!hosted && run.command.packageFile.empty()) {
+        if (auto installed = InstallIfNeeded(run)) return installed;
+    }
+    if (run.command.action == saver::SaverAction::Run && !hosted) {
+        // One full-screen saver at a time.
+        run.instanceLock = std::make_unique<QLockFile>(QString::fromStdString(project::TempParentFolder() + "orvane-saver.lock"));
+        if (!run.instanceLock->tryLock(0)) {
+            std::cerr << "orvane: a saver is running already\n";
+            return 0;
+        }
+    }
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // app/saver_start.h
 #pragma once
 
+#include <QLockFile>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -45,6 +46,7 @@ struct SaverRun {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool firstFrameShown = false;
     bool hosted = false;  // drawing in a host's window
+    std::unique_ptr<QLockFile> instanceLock;  // held while a full-screen saver runs
     bool shutDown = false;
 };
 

@@ -30,6 +30,8 @@ public:
     // 1 or 2 for the aquarium identifiers x763 / x764, 0 otherwise.
     int variant() const { return variant_; }
     bool aquarium() const { return aquarium_; }
+    // Aquarium mode from elsewhere: a program file named like the aquarium savers.
+    void SetAquarium() { aquarium_ = true; }
     // Where the settings live: 3764 for variant 2, 3763 for every other saver.
     int32_t settingsKey() const { return variant_ == 2 ? kSecondVariantKey : kSettingsKey; }
 
