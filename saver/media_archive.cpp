@@ -1,5 +1,6 @@
 // saver/media_archive.cpp
 #include "saver/media_archive.h"
+#include "saver/write_all.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -24,16 +25,6 @@ bool IsMediaExtension(std::string_view name) {
     return false;
 }
 
-// Writes all of `bytes` to `fd`; false on any failure.
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(size_t(n));
-    }
-    return true;
-}
 
 }  // namespace
 

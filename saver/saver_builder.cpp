@@ -22,6 +22,7 @@
 #include "saver/saver_package.h"
 #include "scene/object_kind.h"
 #include "scene/scene_file.h"
+#include "saver/write_all.h"
 
 namespace orv::saver {
 namespace {
@@ -211,16 +212,6 @@ private:
     bool aquarium_ = false;
 };
 
-// Writes all of `bytes` to `fd`.
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(size_t(n));
-    }
-    return true;
-}
 
 // The three parts, written beside `output`, synced, made 0755 and renamed over it.
 Status WriteOutput(const std::string& output, std::span<const std::span<const uint8_t>> parts) {
