@@ -19,6 +19,7 @@
 #include "app/recovery.h"
 #include "app/script.h"
 #include "app/unsaved_work.h"
+#include "app/saver_start.h"
 #include "app/viewport_keys.h"
 #include "persist/media_lookup.h"
 #include "project/project.h"
@@ -123,12 +124,20 @@ void LoadSymbols(orv::scene::DeviceResources& resources) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // A built saver (or "/f FILE") answers the screen-saver command line instead of the editor's.
+    orv::app::SaverRun saverRun;
+    const bool saverFile = orv::app::IsSaverRun(args);
+    if (saverFile) {
+        if (auto code = orv::app::StartSaver(args, saverRun)) return *code;
+        args = {"--no-dialogs"};
+        if (saverRun.command.stats) args.push_back("--stats");
+    }
     const orv::Result<orv::app::Options> parsed = orv::app::ParseOptions(args);
     if (!parsed) {
         std::cerr << parsed.error().message << '\n';
         return 2;
     }
-    const orv::app::Options& options = *parsed;
+    orv::app::Options options = *parsed;
     if (options.help) {
         std::cout << orv::app::UsageText();
         return 0;
@@ -164,6 +173,10 @@ int main(int argc, char** argv) {
             if (!orv::persist::Media().tempFolder.empty()) std::filesystem::remove_all(orv::persist::Media().tempFolder, ec);
         }
     } removeTempFolder;
+    if (saverFile) {
+        if (auto code = orv::app::UnpackSaver(saverRun)) return *code;
+        options.file = saverRun.projectFile;
+    }
 
     // A saver shows no grid, symbols or selection, starts its project after half a second, and
     // logs its messages instead of showing them; it draws in the framework's own window. The
@@ -304,6 +317,9 @@ int main(int argc, char** argv) {
             if (app.Windowed()) app.OnMinimized(minimized);
         };
     }
+    if (saverFile) {
+        if (auto code = orv::app::PrepareSaverApp(app, host, project, saverRun)) return *code;
+    }
     if (orv::render::Failed(app.Start())) {
         app.Cleanup();
         app.SetDeviceResources(nullptr);
@@ -326,6 +342,7 @@ int main(int argc, char** argv) {
         });
     host.Window()->SetInputFilter([&viewport](QEvent& event) { return viewport.Handle(event); });
     if (frame) viewport.SetMiddleButton([&commands] { commands.Run(orv::app::cmd::kEditMaterials); });
+    if (saverFile) orv::app::WireSaverWindow(app, *host.Window(), saverRun);
     if (viewportWidget) {
         viewportWidget->installEventFilter(&viewport);
         // Where the viewport lies in the framework's window, whose coordinates the cursor is read in.
@@ -370,6 +387,7 @@ int main(int argc, char** argv) {
         if (!scriptHost) loop.Start();
         code = qapp.exec();
     }
+    if (saverFile) orv::app::ShutdownSaver(saverRun);
     const bool restart = host.SoftwareRestartWanted();
     // A clean exit removes the recovery session; after a signal its work stays.
     if (recovery) recovery->Finish(quitOnSignals.signalled());
