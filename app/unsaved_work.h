@@ -36,6 +36,7 @@ std::string DocumentName(const scene::Scene& scene);
 // Keeps `history`'s save marks as `model`'s commands save and replace documents (a cancelled
 // save marks nothing), and asks before New All and Open Project drop modified documents and
 // before New Scene and Open Scene replace a modified current scene; Yes runs Save All. Both must
+// outlive the commands' use.
 void GuardUnsavedWork(CommandModel& model, EditHistory& history);
 
 // The question before the editor ends: true when nothing is modified, or the user saved or
