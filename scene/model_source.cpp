@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
@@ -68,7 +67,6 @@ void ResolveTextureNames(xfile::Model& model, const std::string& modelName, cons
 Result<ModelSource> ReadModelSource(std::span<const uint8_t> bytes, const std::string& name, const std::string& foundPath) {
     auto imported = model_import::LoadAnyModel(bytes, name, SidesOf(foundPath));
     if (!imported) return imported.error();
-    for (const std::string& warning : imported->warnings) std::cerr << warning << '\n';
     ModelSource out{std::move(*imported), foundPath};
     ResolveTextureNames(out.imported.model, name, foundPath);
     return out;

@@ -20,8 +20,8 @@ struct ModelSource {
     std::string foundPath;  // the file on disk; empty when the model came from the archive
 };
 
-// The model named by `path` (a stored media name), the archive first, then the disk. Side-file
-// messages go to the log.
+// The model named by `path` (a stored media name), the archive first, then the disk. The side
+// files it had to do without are in `imported.warnings`, for the caller to show.
 Result<ModelSource> ReadModelSource(const std::string& path);
 // The model held in `bytes`: `name` is its file name; `foundPath` its file on disk (empty when
 // it came from the archive).
