@@ -62,13 +62,12 @@ std::string ObjProblem(std::span<const uint8_t> bytes) {
             const std::string_view token = rest.substr(pos, tokenEnd - pos);
             pos = tokenEnd;
             // v, v/vt, v//vn or v/vt/vn
-            size_t part = 0, from = 0;
+            size_t from = 0;
             for (int slot = 0; slot < 3 && from <= token.size(); ++slot) {
                 size_t to = token.find('/', from);
                 if (to == std::string_view::npos) to = token.size();
                 const std::string_view number = token.substr(from, to - from);
                 from = to + 1;
-                ++part;
                 if (number.empty() && slot > 0) continue;
                 int64_t value = 0;
                 size_t i = number.size() > 0 && number[0] == '-' ? 1 : 0;
@@ -81,7 +80,6 @@ std::string ObjProblem(std::span<const uint8_t> bytes) {
                     return "line " + std::to_string(lineNumber) + ": index " + std::string(number) + " of " + std::to_string(counts[slot]);
                 if (to == token.size()) break;
             }
-            (void)part;
         }
     }
     return {};
