@@ -2,7 +2,7 @@
 #include "scene/model_source.h"
 
 #include <algorithm>
-#include <iostream>
+#include <cctype>
 
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
@@ -67,10 +67,17 @@ void ResolveTextureNames(xfile::Model& model, const std::string& modelName, cons
 Result<ModelSource> ReadModelSource(std::span<const uint8_t> bytes, const std::string& name, const std::string& foundPath) {
     auto imported = model_import::LoadAnyModel(bytes, name, SidesOf(foundPath));
     if (!imported) return imported.error();
-    for (const std::string& warning : imported->warnings) std::cerr << warning << '\n';
     ModelSource out{std::move(*imported), foundPath};
     ResolveTextureNames(out.imported.model, name, foundPath);
     return out;
+}
+
+std::vector<std::string> SideFilesOf(const std::string& foundPath) {
+    std::string lower(persist::FileNamePart(foundPath));
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    if (!lower.ends_with(".gltf") && !lower.ends_with(".glb") && !lower.ends_with(".obj")) return {};
+    auto imported = model_import::LoadAnyModel(std::filesystem::path(foundPath));
+    return imported ? std::move(imported->sideFiles) : std::vector<std::string>{};
 }
 
 Result<ModelSource> ReadModelSource(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/model_import/model_import.h"
 #include "platform/result.h"
@@ -19,12 +20,16 @@ struct ModelSource {
     std::string foundPath;  // the file on disk; empty when the model came from the archive
 };
 
-// The model named by `path` (a stored media name), the archive first, then the disk. Side-file
-// messages go to the log.
+// The model named by `path` (a stored media name), the archive first, then the disk. The side
+// files it had to do without are in `imported.warnings`, for the caller to show.
 Result<ModelSource> ReadModelSource(const std::string& path);
 // The model held in `bytes`: `name` is its file name; `foundPath` its file on disk (empty when
 // it came from the archive).
 Result<ModelSource> ReadModelSource(std::span<const uint8_t> bytes, const std::string& name, const std::string& foundPath);
+
+// The files a glTF or OBJ model at `foundPath` (on disk) reads beside itself, which must travel
+// with it; empty for other models and for one that cannot be read.
+std::vector<std::string> SideFilesOf(const std::string& foundPath);
 
 // The texture names of a model's materials as looked up from its folder (see ModelSource).
 void ResolveTextureNames(xfile::Model& model, const std::string& modelName, const std::string& foundPath);

@@ -10,6 +10,7 @@
 
 #include "persist/media_lookup.h"
 #include "platform/model_import/model_import.h"
+#include "scene/model_source.h"
 #include "platform/file_io.h"
 #include "platform/little_endian.h"
 #include "scene/model_mesh.h"
@@ -112,14 +113,17 @@ void ForEachModelMesh(const Scene& scene, Visit visit) {
 }
 
 // Every file an object uses, in slot order: the model (where it was found, else as stored),
-// then its textures (an image embedded in a model travels with the model file).
+// with the files it reads beside itself, then its textures (an image embedded in a model travels
+// with the model file).
 std::vector<std::string> ObjectMediaPaths(const Scene& scene) {
     std::vector<std::string> paths;
     const TextureList& textures = scene.resources().textures();
     for (const Frame* root : scene.Objects()) {
         if (root == nullptr) continue;
-        if (!root->sourcePath().empty())
+        if (!root->sourcePath().empty()) {
             paths.push_back(persist::FindMediaFile(root->sourcePath()).value_or(root->sourcePath()));
+            for (std::string& side : SideFilesOf(paths.back())) paths.push_back(std::move(side));
+        }
         if (const ObjectExtension* extension = root->extension())
             for (std::string& path : extension->MediaPaths()) paths.push_back(std::move(path));
         root->ForEach([&](const Frame& frame) {

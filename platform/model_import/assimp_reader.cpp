@@ -548,6 +548,15 @@ Status ImportWithAssimp(std::span<const uint8_t> bytes, const std::string& name,
     }
 }
 
+std::vector<std::string> ImporterNames() {
+    Assimp::Importer importer;
+    KeepOnlyGltfAndObj(importer);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < importer.GetImporterCount(); ++i)
+        if (const aiImporterDesc* info = importer.GetImporterInfo(i); info && info->mName) names.emplace_back(info->mName);
+    return names;
+}
+
 Result<std::vector<uint8_t>> ImportedImage(std::span<const uint8_t> bytes, const std::string& name, ModelFormat format,
                                            const SideFiles& sides, uint32_t index) {
     Assimp::Importer importer;

@@ -9,6 +9,9 @@ namespace orv::model_import {
 // model; its warnings and side files read are filled in as well.
 Status ImportWithAssimp(std::span<const uint8_t> bytes, const std::string& name, const SideFiles& sides, ImportedModel& out);
 
+// The names of the assimp importers a model is read with.
+std::vector<std::string> ImporterNames();
+
 // The stored bytes of one embedded image of a glTF file.
 Result<std::vector<uint8_t>> ImportedImage(std::span<const uint8_t> bytes, const std::string& name, ModelFormat format,
                                            const SideFiles& sides, uint32_t index);

@@ -28,6 +28,83 @@ bool LooksLikeObj(std::span<const uint8_t> bytes) {
     return false;
 }
 
+// Why assimp should not be given this OBJ text; empty when it may. assimp's OBJ reader leaks what
+// it has built when it meets a face whose index is out of range or not a number, so faces, lines
+// and points are checked here first: every index a whole number, not 0, and within the vertices,
+// texture coordinates or normals defined before it (negative ones count back from the last).
+std::string ObjProblem(std::span<const uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    int64_t counts[3] = {0, 0, 0};  // v, vt, vn
+    size_t lineNumber = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        const size_t space = line.find_first_of(" \t");
+        const std::string_view keyword = line.substr(0, space);
+        if (keyword == "v" || keyword == "vt" || keyword == "vn") {
+            ++counts[keyword == "v" ? 0 : keyword == "vt" ? 1 : 2];
+            continue;
+        }
+        if (keyword != "f" && keyword != "l" && keyword != "p") continue;
+        std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space);
+        const size_t comment = rest.find('#');
+        if (comment != std::string_view::npos) rest = rest.substr(0, comment);
+        size_t pos = 0;
+        while (pos < rest.size()) {
+            while (pos < rest.size() && (rest[pos] == ' ' || rest[pos] == '\t')) ++pos;
+            if (pos >= rest.size()) break;
+            size_t tokenEnd = rest.find_first_of(" \t", pos);
+            if (tokenEnd == std::string_view::npos) tokenEnd = rest.size();
+            const std::string_view token = rest.substr(pos, tokenEnd - pos);
+            pos = tokenEnd;
+            // v, v/vt, v//vn or v/vt/vn
+            size_t from = 0;
+            for (int slot = 0; slot < 3 && from <= token.size(); ++slot) {
+                size_t to = token.find('/', from);
+                if (to == std::string_view::npos) to = token.size();
+                const std::string_view number = token.substr(from, to - from);
+                from = to + 1;
+                if (number.empty() && slot > 0) continue;
+                int64_t value = 0;
+                size_t i = number.size() > 0 && number[0] == '-' ? 1 : 0;
+                if (i >= number.size() || number.size() > 12) return "line " + std::to_string(lineNumber) + ": bad index \"" + std::string(token) + "\"";
+                for (; i < number.size(); ++i) {
+                    if (number[i] < '0' || number[i] > '9') return "line " + std::to_string(lineNumber) + ": bad index \"" + std::string(token) + "\"";
+                    value = value * 10 + (number[i] - '0');
+                }
+                if (value == 0 || value > counts[slot])
+                    return "line " + std::to_string(lineNumber) + ": index " + std::string(number) + " of " + std::to_string(counts[slot]);
+                if (to == token.size()) break;
+            }
+        }
+    }
+    return {};
+}
+
+// Why assimp should not be given this glTF file; empty when it may. assimp's glTF reader leaks
+// what it has built when a base64 data: URI holds a character base64 does not use, so those are
+// checked here first (in a .glb, within its JSON chunk).
+std::string GltfProblem(std::span<const uint8_t> bytes, ModelFormat format) {
+    std::string_view json(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (format == ModelFormat::Glb) {
+        if (bytes.size() < 20) return "the file ends inside its header";
+        const uint32_t length = uint32_t(bytes[12]) | uint32_t(bytes[13]) << 8 | uint32_t(bytes[14]) << 16 | uint32_t(bytes[15]) << 24;
+        json = json.substr(20, std::min<size_t>(length, bytes.size() - 20));
+    }
+    static constexpr std::string_view kMarker = ";base64,";
+    for (size_t at = json.find(kMarker); at != std::string_view::npos; at = json.find(kMarker, at + 1)) {
+        for (size_t i = at + kMarker.size(); i < json.size() && json[i] != '"'; ++i) {
+            const char c = json[i];
+            if (!std::isalnum(uint8_t(c)) && c != '+' && c != '/' && c != '=') return "a data: URI holds a character base64 does not use";
+        }
+    }
+    return {};
+}
+
 // A JSON object that names a glTF "asset".
 bool LooksLikeGltfJson(std::span<const uint8_t> bytes) {
     size_t i = 0;
@@ -77,6 +154,11 @@ Result<ImportedModel> LoadAnyModel(std::span<const uint8_t> bytes, const std::st
         out.model = std::move(*model);
         return out;
     }
+    if (*format == ModelFormat::Obj)
+        if (const std::string problem = ObjProblem(bytes); !problem.empty()) return Error{name + ": not a readable OBJ model (" + problem + ")"};
+    if (*format != ModelFormat::Obj)
+        if (const std::string problem = GltfProblem(bytes, *format); !problem.empty())
+            return Error{name + ": not a readable glTF 2.0 model (" + problem + ")"};
     if (Status status = ImportWithAssimp(bytes, name, sides, out); !status) return status.error();
     return out;
 }
@@ -114,6 +196,8 @@ Result<std::vector<uint8_t>> EmbeddedImage(std::span<const uint8_t> bytes, const
                                            const SideFiles& sides) {
     const auto format = DetectFormat(bytes, name);
     if (format != ModelFormat::Gltf && format != ModelFormat::Glb) return Error{name + ": not a glTF model, so it embeds no image"};
+    if (const std::string problem = GltfProblem(bytes, *format); !problem.empty())
+        return Error{name + ": not a readable glTF 2.0 model (" + problem + ")"};
     return ImportedImage(bytes, name, *format, sides, index);
 }
 

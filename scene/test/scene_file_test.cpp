@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
+#include "persist/media_lookup.h"
 #include "platform/little_endian.h"
 #include "scene/model_mesh.h"
 #include "scene/test/media_fixture.h"
@@ -146,6 +147,20 @@ TEST_F(SceneFileTest, SaveLoadSaveIsByteIdentical) {
     ASSERT_EQ(list.Deserialize(Block(paths, kMediaPathsBlock)), persist::LoadError::None);
     EXPECT_EQ(list.Ids(), (std::vector<int32_t>{2, 4}));
     EXPECT_EQ(Block(list, 2).back(), 0);
+}
+
+TEST_F(SceneFileTest, AModelsSideFilesAreListedAndItsEmbeddedImagesAreNot) {
+    std::ofstream(media_ / "tri.obj") << "mtllib tri.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nusemtl A\nf 1 2 3\n";
+    std::ofstream(media_ / "tri.mtl") << "newmtl A\nKd 1 0 0\n";
+    std::filesystem::copy_file(std::filesystem::path(ORV_MEDIA_DIR) / "quad_redblue.gltf", media_ / "quad.gltf");
+    ASSERT_GE(scene_.AddMeshObject(PathOf("tri.obj")), 0);
+    ASSERT_GE(scene_.AddMeshObject(PathOf("quad.gltf")), 0);
+    ASSERT_TRUE(SaveScene(scene_, PathOf("models.x2")).ok());
+    BlockStore list;
+    ASSERT_EQ(list.Deserialize(Block(Unpacked(ReadAll(PathOf("models.x2"))), kMediaPathsBlock)), persist::LoadError::None);
+    std::vector<std::string> names;
+    for (int32_t id : list.Ids()) names.emplace_back(persist::FileNamePart(reinterpret_cast<const char*>(Block(list, id).data())));
+    EXPECT_EQ(names, (std::vector<std::string>{"tri.obj", "tri.mtl", "quad.gltf"}));
 }
 
 TEST_F(SceneFileTest, ObjectsInTheirSlotsFindWindowsPathsAndTexturesMove) {

@@ -16,7 +16,7 @@ using platform::JsonQuoted;
 
 std::string Num(float f) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(f));
+    std::snprintf(text, sizeof text, "%.9g", double(f + 0.0f));  // never "-0"
     return text;
 }
 

@@ -282,6 +282,20 @@ TEST_F(OrvtoolRenderModel, AnLWrittenByAnotherProgramReadsTheRightWayRound) {
     EXPECT_EQ(topRight, 0);
 }
 
+TEST_F(OrvtoolRenderModel, ASideFileOutsideTheModelsFolderIsRefusedOnceAndTheModelStillDraws) {
+    auto l = orv::platform::ReadWholeFile(fs::path(ORV_SOURCE_DIR) / "platform/model_import/test/data/l_shape.gltf");
+    ASSERT_TRUE(l);
+    std::string text(l->begin(), l->end());
+    const size_t uri = text.find("data:application");
+    ASSERT_NE(uri, std::string::npos);
+    text.replace(uri, text.find('"', uri) - uri, "../x.bin");
+    fs::create_directories(dir_ / "m");
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir_ / "m" / "l.gltf", std::vector<uint8_t>(text.begin(), text.end())));
+    std::string err;
+    (void)Draw(dir_ / "m" / "l.gltf", &err);
+    EXPECT_EQ(err, (dir_ / "m" / "l.gltf").string() + ": side file \"../x.bin\" refused: it leaves the model's folder\n");
+}
+
 TEST_F(OrvtoolRenderModel, TexturesInAFolderBesideTheModelAreFoundThereFirst) {
     // The model names "Tex\\Solid.bmp": the file in the folder wins over one of the bare name
     // beside the model; a name that is nowhere is reported with '/' between its folders.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
+#include "platform/model_import/assimp_reader.h"
 #include "platform/model_import/model_import.h"
 #include "platform/testing/temp_dir.h"
 
@@ -208,6 +209,12 @@ TEST(ModelImport, SideFilesOutsideTheModelsFolderAreRefusedAndTheModelStillLoads
     EXPECT_NE(FirstMesh(model->model).materials.at(0).diffuse, glm::vec4(0, 1, 0, 1));
 }
 
+TEST(ModelImport, OnlyTheGltfAndObjImportersAreLeftInAssimp) {
+    std::vector<std::string> names = ImporterNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Wavefront Object Importer", "glTF2 Importer"}));
+}
+
 TEST(ModelImport, TheReaderIsChosenByContent) {
     const orv::testing::TempDir dir;
     // An .X file named .obj is read as .X; glTF named .dat as glTF.
@@ -222,6 +229,13 @@ TEST(ModelImport, TheReaderIsChosenByContent) {
     } bad[] = {
         {"garbage.obj", std::string("\x01\x02 not a model \0\xff", 17), "not a model this program reads"},
         {"words.obj", "just some words\nand more\n", "not a model this program reads"},
+        // Faces past the vertices, or not numbers, are refused before assimp sees them.
+        {"far.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "far.obj: not a readable OBJ model (line 4: index 9 of 3)"},
+        {"back.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -4\n", "index -4 of 3"},
+        {"texcoord.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/2 3/1\n", "index 2 of 1"},
+        {"word.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n", "bad index \"x\""},
+        {"bad64.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"buffers\": [{\"byteLength\": 3, \"uri\": "
+                       "\"data:application/octet-stream;base64,AA*A\"}]}", "a data: URI holds a character base64 does not use"},
         {"broken.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": 7}}]}]", "broken.gltf"},
         {"empty.gltf", "{\"asset\": {\"version\": \"2.0\"}}", "empty.gltf"},
         {"thing.bin", "hello", "not a .X file"},
