@@ -2,6 +2,7 @@
 #include "app/editor_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "anim/animation_clock.h"
@@ -408,6 +409,23 @@ int32_t NextCameraSlot(const scene::Scene& scene) {
     return -1;
 }
 
+// The n-th recent file the menu shows (empty entries skipped); "" when there are fewer.
+std::string NthRecentFile(const EditorSettings& settings, int32_t n) {
+    for (const std::string& path : settings.recentFiles) {
+        if (path.empty()) continue;
+        if (n-- == 0) return path;
+    }
+    return {};
+}
+
+bool HasProjectExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".p3";
+}
+
 bool Clonable(const scene::Scene& scene) {
     const int32_t kind = scene.selectionKind();
     return (kind == int32_t(scene::SelectionKind::Object) || kind >= 100) && scene.object(scene.selectedIndex());
@@ -437,9 +455,31 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
     auto saved = [m](const scene::Scene* s) {
         if (m->saved) m->saved(s);
     };
-    auto saveProject = [m, saved](std::optional<std::string> path) {
+    // A document opened or saved goes first in the recent files.
+    auto remember = [m](const std::string& path) {
+        m->settings.AddRecentFile(path);
+        if (m->recentChanged) m->recentChanged();
+    };
+    auto saveProject = [m, saved, remember](std::optional<std::string> path) {
         if (!path) path = m->prompter.SaveFileName("Save Project", project::kProjectFilter, "");
-        if (path && !path->empty() && m->project.SaveProject(path).ok()) saved(nullptr);
+        if (path && !path->empty() && m->project.SaveProject(path).ok()) {
+            saved(nullptr);
+            remember(*path);
+        }
+    };
+    auto openProject = [m, mayReplace, replaced, remember](const std::string& path) {
+        if (!mayReplace(nullptr)) return;
+        if (m->project.LoadProject(path).ok()) {
+            replaced(nullptr);
+            remember(path);
+        }
+    };
+    auto openScene = [m, current, mayReplace, replaced, remember](const std::string& path) {
+        if (!mayReplace(&current())) return;
+        if (m->project.OpenOtherScene(path) >= 0) {
+            replaced(&current());
+            remember(path);
+        }
     };
     add(cmd::kNewAll, [m, mayReplace, replaced] {
         if (!mayReplace(nullptr)) return;
@@ -449,10 +489,9 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
         persist::Media().projectPath.clear();
         replaced(nullptr);
     });
-    add(cmd::kOpenProject, [m, mayReplace, replaced] {
-        const std::optional<std::string> path = PickExisting(m->prompter, "Load Project", project::kProjectFilter);
-        if (!path || !mayReplace(nullptr)) return;
-        if (m->project.LoadProject(path).ok()) replaced(nullptr);
+    add(cmd::kOpenProject, [m, openProject] {
+        if (const std::optional<std::string> path = PickExisting(m->prompter, "Load Project", project::kProjectFilter))
+            openProject(*path);
     });
     add(cmd::kSaveProject, [m, saveProject] {
         const std::string& path = m->project.projectPath;
@@ -467,18 +506,39 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
         current().SetPath("");
         replaced(&current());
     });
-    add(cmd::kOpenScene, [m, current, mayReplace, replaced] {
-        const std::optional<std::string> path = PickExisting(m->prompter, "Load Scene", scene::kSceneFilter);
-        if (!path || !mayReplace(&current())) return;
-        if (m->project.OpenOtherScene(path) >= 0) replaced(&current());
+    add(cmd::kOpenScene, [m, openScene] {
+        if (const std::optional<std::string> path = PickExisting(m->prompter, "Load Scene", scene::kSceneFilter))
+            openScene(*path);
     });
-    add(cmd::kSaveScene, [m, current, saved] {
+    // The recent files, as the menu numbers them (empty entries skipped): a project or a scene
+    // opened as its own command does. One that is gone is said so and leaves the list.
+    for (int32_t n = 0; n < kRecentFileCount; ++n) {
+        add(
+            cmd::kRecentFile1 + n,
+            [m, n, openProject, openScene] {
+                const std::string path = NthRecentFile(m->settings, n);
+                if (path.empty()) return;
+                if (!platform::FileExists(path)) {
+                    platform::ShowEditorMessage(m->prompter, path + ": no such file", platform::MessageIcon::Error);
+                    auto& files = m->settings.recentFiles;
+                    std::fill(std::remove(files.begin(), files.end(), path), files.end(), std::string());
+                    if (m->recentChanged) m->recentChanged();
+                    return;
+                }
+                if (HasProjectExtension(path)) openProject(path);
+                else openScene(path);
+            },
+            [m, n] { return !NthRecentFile(m->settings, n).empty(); });
+    }
+    add(cmd::kSaveScene, [m, current, saved, remember] {
         const std::optional<std::string> path = m->prompter.SaveFileName(kSaveSceneTitle, scene::kSceneFilter, "");
         if (!path || path->empty()) return;
-        if (Status written = scene::SaveScene(current(), *path); !written.ok())
+        if (Status written = scene::SaveScene(current(), *path); !written.ok()) {
             platform::ShowEditorMessage(m->prompter, written.error().message, platform::MessageIcon::Error);
-        else
+        } else {
             saved(&current());
+            remember(*path);
+        }
     });
 
     // Adding to the current scene.

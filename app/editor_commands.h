@@ -207,6 +207,8 @@ struct CommandModel {
     std::function<void(const scene::Scene* scene)> replaced{};
     // A command wrote a scene, or (null) the project, to its file.
     std::function<void(const scene::Scene* scene)> saved{};
+    // The recent files changed (a document was opened or saved): the menus show them again.
+    std::function<void()> recentChanged{};
     // After a command that may have changed the model (`id` the command): the scene's slots or
     // selection, the project, the display settings.
     std::function<void(int32_t id)> changed{};

@@ -287,6 +287,13 @@ int main(int argc, char** argv) {
             if (app.Windowed()) app.SwitchFullscreen();
         });
         orv::ui::BuildMenuBar(*frame, commands, settings->recentFiles);
+        // The bar is built again after the command that changed the recent files has returned:
+        // its own action goes with the old bar.
+        commandModel->recentChanged = [&frame, &commands, &settings] {
+            QTimer::singleShot(0, frame.get(), [&frame, &commands, &settings] {
+                orv::ui::BuildMenuBar(*frame, commands, settings->recentFiles);
+            });
+        };
         orv::ui::BuildAnimationToolbar(*frame, commands);
         showTitle();
         // Without a window manager "maximized" means nothing: start at the screen's size.

@@ -233,6 +233,35 @@ TEST_F(ModelCommandsTest, SaveSceneWritesTheFileAndNewSceneForgetsIt) {
     EXPECT_EQ(scene().name(), scene::kUntitledScene);
 }
 
+TEST_F(ModelCommandsTest, RecentFilesRememberSavesAndOpenThem) {
+    int menusBuilt = 0;
+    model_.recentChanged = [&menusBuilt] { ++menusBuilt; };
+    const std::string a = (dir_ / "a.x2").string();
+    const std::string gone = (dir_ / "gone.x2").string();
+    LoadCube();
+    prompter_.Answer(gone);
+    ASSERT_TRUE(commands_.Run(cmd::kSaveScene));
+    prompter_.Answer(a);
+    ASSERT_TRUE(commands_.Run(cmd::kSaveScene));
+    EXPECT_EQ(settings_.recentFiles, (std::array<std::string, kRecentFileCount>{a, gone, "", ""}));
+    EXPECT_EQ(menusBuilt, 2);
+    EXPECT_TRUE(commands_.Enabled(cmd::kRecentFile1 + 1));
+    EXPECT_FALSE(commands_.Enabled(cmd::kRecentFile1 + 2));
+
+    ASSERT_TRUE(commands_.Run(cmd::kNewScene));
+    ASSERT_EQ(CountObjects(), 0);
+    ASSERT_TRUE(commands_.Run(cmd::kRecentFile1));  // "&1 a.x2"
+    EXPECT_EQ(scene().path(), a);
+    EXPECT_EQ(CountObjects(), 1);
+
+    // A file that went away is said so and leaves the list.
+    fs::remove(gone);
+    ASSERT_TRUE(commands_.Run(cmd::kRecentFile1 + 1));
+    EXPECT_EQ(prompter_.Log().back(), "message|Message|" + gone + ": no such file\r\n");
+    EXPECT_EQ(settings_.recentFiles, (std::array<std::string, kRecentFileCount>{a, "", "", ""}));
+    EXPECT_EQ(scene().path(), a);
+}
+
 TEST_F(ModelCommandsTest, CloneCopiesTheSelectedObjectIntoTheFirstEmptySlot) {
     EXPECT_FALSE(commands_.Enabled(cmd::kClone));  // nothing selected
     const int32_t cube = LoadCube();
