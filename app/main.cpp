@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
     // logs its messages instead of showing them; it draws in the framework's own window. The
     // editor shows its image in the viewport of its main frame.
     const bool saver = orv::project::SaverMode();
+    if (saver && scripted) {
+        std::cerr << "orvane: " << options.script << ": a script drives the editor, not a screen saver\n";
+        return 3;
+    }
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     orv::app::QtHost host;
