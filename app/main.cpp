@@ -217,6 +217,7 @@ int main(int argc, char** argv) {
     orv::app::CommandDispatcher commands;
     std::unique_ptr<orv::app::CommandModel> commandModel;
     std::unique_ptr<orv::app::EditHistory> history;
+    QMetaObject::Connection historyMoved;
     if (!saver) {
         settings = std::make_unique<orv::app::EditorSettings>();
         settings->Load();
@@ -242,9 +243,11 @@ int main(int argc, char** argv) {
         orv::app::RecordCommands(commands, *history, [&frame, &history, &project, &commands] {
             frame->setWindowTitle(FrameTitle(project));
             frame->setWindowModified(history->modified());
-            // Undo and Redo name the step they would take.
             orv::ui::RefreshMenus(*frame, commands);
         });
+        // Undo and Redo name the step they would take, however the history moved.
+        historyMoved = QObject::connect(&history->stack(), &QUndoStack::indexChanged, frame.get(),
+                                        [&frame, &commands] { orv::ui::RefreshMenus(*frame, commands); });
         orv::ui::RegisterFrameCommands(commands, *frame);
         commands.Register(orv::app::cmd::kFullScreen, [&app] {
             if (app.Windowed()) app.SwitchFullscreen();
@@ -349,6 +352,8 @@ int main(int argc, char** argv) {
     const orv::render::Enumeration devices = app.Devices();
     host.Window()->SetInputFilter(nullptr);
     if (viewportWidget) viewportWidget->removeEventFilter(&viewport);
+    // The history empties itself as it goes: the menus are not asked about it any more.
+    QObject::disconnect(historyMoved);
     if (settings) {
         settings->barState = closedLayout.isEmpty() ? frame->SaveLayout() : closedLayout;
         settings->TakeDirectories(orv::persist::Media());
