@@ -1,6 +1,7 @@
 // app/edit_history.cpp
 #include "app/edit_history.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -180,7 +181,7 @@ public:
     // when the records are back where they started.
     bool mergeWith(const QUndoCommand* command) override {
         const auto* other = dynamic_cast<const EditStep*>(command);
-        if (!other || other->mergeId_ != mergeId_ || other->slot_ != slot_ || other->scene_ != scene_ ||
+        if (!other || other->apart_ || other->mergeId_ != mergeId_ || other->slot_ != slot_ || other->scene_ != scene_ ||
             !SameIds(other->sceneAfter, sceneAfter) || !SameIds(other->projectAfter, projectAfter))
             return false;
         sceneAfter = other->sceneAfter;
@@ -188,6 +189,14 @@ public:
         setObsolete(sceneAfter == sceneBefore && projectAfter == projectBefore);
         return true;
     }
+
+    const scene::Scene* scene() const { return scene_; }
+    // Whether the step changes the scene `scene`, or with null the project.
+    bool Changes(const scene::Scene* scene) const {
+        return scene ? scene == scene_ && !sceneAfter.empty() : !projectAfter.empty();
+    }
+    // The step does not merge into the one below it (a save sits between them).
+    void KeepApart() { apart_ = true; }
 
     RecordMap sceneBefore, sceneAfter, projectBefore, projectAfter;
     std::optional<std::pair<RecordMap, RecordMap>> auditBefore;
@@ -198,6 +207,7 @@ private:
     int32_t slot_;
     const scene::Scene* scene_;
     bool done_ = true;
+    bool apart_ = false;
 };
 
 EditHistory::EditHistory(project::Project& project) : project_(project) {
@@ -269,6 +279,7 @@ void EditHistory::EndEdit() {
 
     const RecordMap changedScene = step->sceneAfter, changedProject = step->projectAfter;
     step->auditBefore = edit->image;
+    if (SettleMarks()) step->KeepApart();
     stack_.push(step.release());
     if (edit->image) Audit(edit->text, changedScene, changedProject, *edit->image);
 }
@@ -355,8 +366,83 @@ std::string EditHistory::RedoMenuText() const {
 }
 
 void EditHistory::Clear() {
+    std::map<const scene::Scene*, SaveMark> kept;
+    for (int slot = 0; slot < project::kSceneSlots; ++slot)
+        if (const scene::Scene* s = project_.scene(slot); s && SceneModified(*s)) kept[s].modified = true;
+    projectMark_ = SaveMark{0, ProjectModified()};
+    sceneMarks_ = std::move(kept);
     stack_.clear();
     if (open_) open_->dropped = true;
+}
+
+void EditHistory::SceneReplaced(const scene::Scene& scene) {
+    Clear();
+    sceneMarks_.erase(&scene);
+}
+
+void EditHistory::ProjectReplaced() {
+    Clear();
+    sceneMarks_.clear();
+    projectMark_ = {};
+}
+
+bool EditHistory::Changes(const scene::Scene* scene, int from, int to) const {
+    if (from > to) std::swap(from, to);
+    for (int i = std::max(from, 0); i < std::min(to, stack_.count()); ++i)
+        if (const auto* step = dynamic_cast<const EditStep*>(stack_.command(i)); step && step->Changes(scene))
+            return true;
+    return false;
+}
+
+EditHistory::SaveMark EditHistory::Mark(const scene::Scene* scene) const {
+    if (!scene) return projectMark_;
+    const auto it = sceneMarks_.find(scene);
+    return it == sceneMarks_.end() ? SaveMark{} : it->second;
+}
+
+bool EditHistory::Modified(const scene::Scene* scene, const SaveMark& mark) const {
+    return mark.modified || Changes(scene, mark.index, stack_.index());
+}
+
+bool EditHistory::SceneModified(const scene::Scene& scene) const { return Modified(&scene, Mark(&scene)); }
+
+bool EditHistory::ProjectModified() const { return Modified(nullptr, projectMark_); }
+
+bool EditHistory::modified() const {
+    if (ProjectModified()) return true;
+    for (int slot = 0; slot < project::kSceneSlots; ++slot)
+        if (const scene::Scene* s = project_.scene(slot); s && SceneModified(*s)) return true;
+    return false;
+}
+
+void EditHistory::MarkSceneSaved(const scene::Scene& scene) { sceneMarks_[&scene] = SaveMark{stack_.index(), false}; }
+
+void EditHistory::MarkProjectSaved() { projectMark_ = SaveMark{stack_.index(), false}; }
+
+void EditHistory::MarkSaved() {
+    MarkProjectSaved();
+    for (int slot = 0; slot < project::kSceneSlots; ++slot)
+        if (const scene::Scene* s = project_.scene(slot)) MarkSceneSaved(*s);
+}
+
+void EditHistory::MarkSceneModified(const scene::Scene& scene) { sceneMarks_[&scene].modified = true; }
+
+void EditHistory::MarkProjectModified() { projectMark_.modified = true; }
+
+bool EditHistory::SettleMarks() {
+    const int index = stack_.index();
+    bool atIndex = false;
+    const auto settle = [&](const scene::Scene* scene, SaveMark& mark) {
+        // The steps above the index go with the push: a save among them cannot be reached again.
+        if (mark.index > index) {
+            mark.modified = mark.modified || Changes(scene, index, mark.index);
+            mark.index = index;
+        }
+        atIndex = atIndex || (mark.index == index && !mark.modified);
+    };
+    settle(nullptr, projectMark_);
+    for (auto& [scene, mark] : sceneMarks_) settle(scene, mark);
+    return atIndex;
 }
 
 namespace {

@@ -75,13 +75,28 @@ public:
     // "&Redo\tCtrl+Shift+Z".
     std::string UndoMenuText() const;
     std::string RedoMenuText() const;
-    // Whether the documents differ from their last save (a step was made or undone since), and
-    // marking them saved.
-    bool modified() const { return !stack_.isClean(); }
-    void MarkSaved() { stack_.setClean(); }
-    // Forgets every step, and drops an edit that is open: the document was replaced (New, Open,
-    // Import, Delete scene).
+    // Whether a document differs from its last save: the steps between the save and now change
+    // it, or it was marked modified (recovered work, or modified when the steps were forgotten).
+    // `modified()` asks for the project and every scene it holds.
+    bool modified() const;
+    bool SceneModified(const scene::Scene& scene) const;
+    bool ProjectModified() const;
+    // The document was written to its file: it counts as saved from now on.
+    void MarkSceneSaved(const scene::Scene& scene);
+    void MarkProjectSaved();
+    // The project and every scene it holds.
+    void MarkSaved();
+    // The document differs from its file whatever the steps say, until it is saved.
+    void MarkSceneModified(const scene::Scene& scene);
+    void MarkProjectModified();
+    // Forgets every step, and drops an edit that is open; documents that were modified stay
+    // modified until they are saved.
     void Clear();
+    // The current scene was replaced by a file or a new scene (New, Open, Import): the steps go,
+    // the scene counts as saved, the other documents keep their marks.
+    void SceneReplaced(const scene::Scene& scene);
+    // The whole project was replaced (New All, Open Project): the steps go, nothing is modified.
+    void ProjectReplaced();
     const QUndoStack& stack() const { return stack_; }
 
     // Called with the scene a step was applied to, after undo and redo (the windows refresh).
@@ -106,6 +121,19 @@ private:
                const std::pair<RecordMap, RecordMap>& before);
     std::pair<RecordMap, RecordMap> Image() const;
 
+    // Where a document was last saved: the stack index then, or modified whatever the steps say.
+    struct SaveMark {
+        int index = 0;
+        bool modified = false;
+    };
+    // Whether a step in [from, to) or [to, from) changes the scene (null: the project).
+    bool Changes(const scene::Scene* scene, int from, int to) const;
+    bool Modified(const scene::Scene* scene, const SaveMark& mark) const;
+    SaveMark Mark(const scene::Scene* scene) const;
+    // Before a step is pushed at the stack's index: saves above it whose steps go are kept as
+    // "modified"; true when a save sits at the index (the step must not merge into the one below).
+    bool SettleMarks();
+
     project::Project& project_;
     QUndoStack stack_;
     std::function<void(scene::Scene&)> refresh_;
@@ -114,6 +142,8 @@ private:
     bool applying_ = false;
     int depth_ = 0;
     std::unique_ptr<OpenEdit> open_;
+    std::map<const scene::Scene*, SaveMark> sceneMarks_;  // a scene without one: saved at index 0
+    SaveMark projectMark_;
 };
 
 // Brackets an edit for the lifetime of the scope: BeginEdit on construction, EndEdit at the end.

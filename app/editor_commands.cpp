@@ -16,6 +16,7 @@
 #include "scene/object_kind.h"
 #include "scene/object_record.h"
 #include "scene/scene_file.h"
+#include "scene/skinned_model.h"
 
 namespace orv::app {
 namespace {
@@ -373,16 +374,18 @@ bool CommandDispatcher::Run(int32_t id) {
 namespace {
 
 constexpr const char* kLoadObjectTitle = "Load X-Files";
-constexpr const char* kLoadObjectFilter = "X-Files (*.X)|*.X;*.x||";
+constexpr const char* kLoadObjectFilter = "X-Files (*.X)|*.X;*.x|3D Models (*.x *.gltf *.glb *.obj)|*.x;*.X;*.gltf;*.glb;*.obj||";
 constexpr const char* kLoadSkinnedTitle = "Load Skinned Mesh";
-constexpr const char* kLoadSkinnedFilter = "X -Files (*.X)|*.X;*.x||";
+constexpr const char* kLoadSkinnedFilter =
+    "X -Files (*.X)|*.X;*.x|3D Models (*.x *.gltf *.glb *.obj)|*.x;*.X;*.gltf;*.glb;*.obj||";
 constexpr const char* kSaveSceneTitle = "Save Scene";
 constexpr const char* kHelpFile = "help/Help.html";
 
 bool KindAvailable(scene::ObjectKind kind) { return scene::CreateExtension(int32_t(kind)) != nullptr; }
 
 // A file the user picked that exists; nullopt when cancelled or missing.
-std::optional<std::string> PickExisting(platform::Prompter& prompter, const char* title, const char* filter) {
+std::optional<std::string> PickExisting(platform::Prompter& prompter, std::string_view title,
+                                        std::string_view filter) {
     std::optional<std::string> path = prompter.OpenFileName(title, filter, "");
     if (!path || path->empty() || !platform::FileExists(*path)) return std::nullopt;
     return path;
@@ -425,26 +428,57 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
     };
     auto current = [m]() -> scene::Scene& { return m->project.current(); };
 
-    // Project and scene files.
-    add(cmd::kNewAll, [m] { m->project.NewProject(); });
-    add(cmd::kOpenProject, [m] { (void)m->project.LoadProject(); });
-    add(cmd::kSaveProject, [m] {
-        const std::string& path = m->project.projectPath;
-        (void)m->project.SaveProject(!path.empty() && platform::FileExists(path) ? std::optional(path) : std::nullopt);
+    // Project and scene files. A command that replaces documents asks first (after its file
+    // dialog, so a cancelled one asks nothing) and reports what it replaced and what it saved.
+    auto mayReplace = [m](const scene::Scene* s) { return !m->mayReplace || m->mayReplace(s); };
+    auto replaced = [m](const scene::Scene* s) {
+        if (m->replaced) m->replaced(s);
+    };
+    auto saved = [m](const scene::Scene* s) {
+        if (m->saved) m->saved(s);
+    };
+    auto saveProject = [m, saved](std::optional<std::string> path) {
+        if (!path) path = m->prompter.SaveFileName("Save Project", project::kProjectFilter, "");
+        if (path && !path->empty() && m->project.SaveProject(path).ok()) saved(nullptr);
+    };
+    add(cmd::kNewAll, [m, mayReplace, replaced] {
+        if (!mayReplace(nullptr)) return;
+        m->project.NewProject();
+        // The new project is untitled: saving it never writes over the file it replaced.
+        m->project.projectPath.clear();
+        persist::Media().projectPath.clear();
+        replaced(nullptr);
     });
-    add(cmd::kSaveProjectAs, [m] { (void)m->project.SaveProject(); });
-    add(cmd::kSaveAll, [m] { (void)m->project.SaveAllScenes(); });
+    add(cmd::kOpenProject, [m, mayReplace, replaced] {
+        const std::optional<std::string> path = PickExisting(m->prompter, "Load Project", project::kProjectFilter);
+        if (!path || !mayReplace(nullptr)) return;
+        if (m->project.LoadProject(path).ok()) replaced(nullptr);
+    });
+    add(cmd::kSaveProject, [m, saveProject] {
+        const std::string& path = m->project.projectPath;
+        saveProject(!path.empty() && platform::FileExists(path) ? std::optional(path) : std::nullopt);
+    });
+    add(cmd::kSaveProjectAs, [saveProject] { saveProject(std::nullopt); });
+    add(cmd::kSaveAll, [m, saved] { (void)m->project.SaveAllScenes(saved); });
     // A new scene is untitled: saving it never writes over the file it replaced.
-    add(cmd::kNewScene, [current] {
+    add(cmd::kNewScene, [current, mayReplace, replaced] {
+        if (!mayReplace(&current())) return;
         current().Reset();
         current().SetPath("");
+        replaced(&current());
     });
-    add(cmd::kOpenScene, [m] { m->project.OpenOtherScene(); });
-    add(cmd::kSaveScene, [m, current] {
+    add(cmd::kOpenScene, [m, current, mayReplace, replaced] {
+        const std::optional<std::string> path = PickExisting(m->prompter, "Load Scene", scene::kSceneFilter);
+        if (!path || !mayReplace(&current())) return;
+        if (m->project.OpenOtherScene(path) >= 0) replaced(&current());
+    });
+    add(cmd::kSaveScene, [m, current, saved] {
         const std::optional<std::string> path = m->prompter.SaveFileName(kSaveSceneTitle, scene::kSceneFilter, "");
         if (!path || path->empty()) return;
-        if (Status saved = scene::SaveScene(current(), *path); !saved.ok())
-            platform::ShowEditorMessage(m->prompter, saved.error().message, platform::MessageIcon::Error);
+        if (Status written = scene::SaveScene(current(), *path); !written.ok())
+            platform::ShowEditorMessage(m->prompter, written.error().message, platform::MessageIcon::Error);
+        else
+            saved(&current());
     });
 
     // Adding to the current scene.
@@ -478,8 +512,31 @@ void RegisterModelCommands(CommandDispatcher& dispatcher, CommandModel& model) {
     }
     // Skinned kinds: a model file, then the kind's own loading. "Worm" has no kind of its own:
     // it comes with the decor kinds and only asks for its file.
+    // The skinned mesh: the file goes into the new object before its first build, which loads
+    // it; the object starts at a fifth of its size, standing up.
+    add(
+        cmd::kSkinnedMesh,
+        [m, current] {
+            const std::optional<std::string> path = PickExisting(m->prompter, kLoadSkinnedTitle, kLoadSkinnedFilter);
+            if (!path) return;
+            if (m->addSkinnedObject) {
+                m->addSkinnedObject(int32_t(scene::ObjectKind::SkinnedMesh), *path);
+                return;
+            }
+            scene::ObjectDrawer* drawer = m->drawer ? m->drawer() : nullptr;
+            if (!drawer) return;
+            scene::Scene& s = current();
+            const int32_t slot = s.AddSpecialObject(int32_t(scene::ObjectKind::SkinnedMesh), *drawer,
+                                                    anim::FrameTime{std::max(0.0, s.clock().time), 0.0});
+            scene::Frame* object = s.object(slot);
+            auto* skinned = object ? dynamic_cast<scene::SkinnedMeshObject*>(object->extension()) : nullptr;
+            if (!skinned) return;
+            skinned->SetFile(*path);
+            object->SetScale(0.2f, 0.2f, 0.2f);
+            object->SetDirectionAndUp({0, 1, 0}, {1, 0, 1});
+        },
+        [m] { return KindAvailable(scene::ObjectKind::SkinnedMesh) && (m->addSkinnedObject || (m->drawer && m->drawer())); });
     const std::pair<int32_t, scene::ObjectKind> skinned[] = {
-        {cmd::kSkinnedMesh, scene::ObjectKind::SkinnedMesh},
         {cmd::kKupus, scene::ObjectKind::Kupus},
         {cmd::kPlant, scene::ObjectKind::Plant},
         {cmd::kClam, scene::ObjectKind::Clam},

@@ -18,6 +18,7 @@ class Prompter;
 }
 namespace orv::scene {
 class ObjectDrawer;
+class Scene;
 }
 
 namespace orv::app {
@@ -199,6 +200,13 @@ struct CommandModel {
     std::function<void()> playMusic{};
     // Clears the timeline window before a deletion.
     std::function<void()> clearTimeline{};
+    // Asked before a command replaces documents: the current scene (New Scene, Open Scene), or
+    // with null the whole project (New All, Open Project); false stops the command. Unset: go on.
+    std::function<bool(const scene::Scene* scene)> mayReplace{};
+    // A command replaced the current scene, or (null) the whole project.
+    std::function<void(const scene::Scene* scene)> replaced{};
+    // A command wrote a scene, or (null) the project, to its file.
+    std::function<void(const scene::Scene* scene)> saved{};
     // After a command that may have changed the model (`id` the command): the scene's slots or
     // selection, the project, the display settings.
     std::function<void(int32_t id)> changed{};

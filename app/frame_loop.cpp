@@ -33,13 +33,15 @@ FrameLoop::FrameLoop(render::D3DApplication& app) : app_(app) {
     });
 }
 
-QuitOnSignals::QuitOnSignals() {
+QuitOnSignals::QuitOnSignals(std::function<void()> beforeQuit) : beforeQuit_(std::move(beforeQuit)) {
     if (g_signalPipe[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
     fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
     notifier_ = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         char byte;
         [[maybe_unused]] ssize_t n = read(g_signalPipe[0], &byte, 1);
+        signalled_ = true;
+        if (beforeQuit_) beforeQuit_();
         QCoreApplication::exit(0);
     });
     struct sigaction sa {};

@@ -3,6 +3,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "render/d3d_application.h"
@@ -21,13 +22,20 @@ private:
     QTimer timer_;
 };
 
-// Ends the event loop with exit code 0 on SIGTERM, SIGINT or SIGHUP.
+// Ends the event loop with exit code 0 on SIGTERM, SIGINT or SIGHUP. The handler only writes to
+// a pipe; `beforeQuit` runs on the event loop's thread when the pipe is read, before the loop ends.
+// A signal read while events are processed before the loop runs is remembered: the caller then
+// does not start the loop.
 class QuitOnSignals {
 public:
-    QuitOnSignals();
+    explicit QuitOnSignals(std::function<void()> beforeQuit = {});
     ~QuitOnSignals();
 
+    bool signalled() const { return signalled_; }
+
 private:
+    std::function<void()> beforeQuit_;
+    bool signalled_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -16,7 +16,10 @@
 #include "app/lsan_suppressions.h"
 #include "app/options.h"
 #include "app/qt_host.h"
+#include "app/recovery.h"
 #include "app/script.h"
+#include "app/unsaved_work.h"
+#include "app/saver_start.h"
 #include "app/viewport_keys.h"
 #include "persist/media_lookup.h"
 #include "project/project.h"
@@ -26,6 +29,7 @@
 #include "scene/device_resources.h"
 #include "scene/scene_file.h"
 #include "ui/device_chooser_dialog.h"
+#include "ui/editor_dialogs.h"
 #include "ui/editor_menus.h"
 #include "ui/main_frame.h"
 #include "ui/script_host.h"
@@ -120,12 +124,20 @@ void LoadSymbols(orv::scene::DeviceResources& resources) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // A built saver (or "/f FILE") answers the screen-saver command line instead of the editor's.
+    orv::app::SaverRun saverRun;
+    const bool saverFile = orv::app::IsSaverRun(args);
+    if (saverFile) {
+        if (auto code = orv::app::StartSaver(args, saverRun)) return *code;
+        args = {"--no-dialogs"};
+        if (saverRun.command.stats) args.push_back("--stats");
+    }
     const orv::Result<orv::app::Options> parsed = orv::app::ParseOptions(args);
     if (!parsed) {
         std::cerr << parsed.error().message << '\n';
         return 2;
     }
-    const orv::app::Options& options = *parsed;
+    orv::app::Options options = *parsed;
     if (options.help) {
         std::cout << orv::app::UsageText();
         return 0;
@@ -161,6 +173,10 @@ int main(int argc, char** argv) {
             if (!orv::persist::Media().tempFolder.empty()) std::filesystem::remove_all(orv::persist::Media().tempFolder, ec);
         }
     } removeTempFolder;
+    if (saverFile) {
+        if (auto code = orv::app::UnpackSaver(saverRun)) return *code;
+        options.file = saverRun.projectFile;
+    }
 
     // A saver shows no grid, symbols or selection, starts its project after half a second, and
     // logs its messages instead of showing them; it draws in the framework's own window. The
@@ -208,7 +224,12 @@ int main(int argc, char** argv) {
     if (options.stats) {
         app.onStatsUpdated = [&app] { std::cerr << app.FrameStats() << '\n' << app.DeviceStats() << std::endl; };
     }
-    orv::app::QuitOnSignals quitOnSignals;
+    // A signal ends the editor after one more recovery save, whose work then stays for the next
+    // start.
+    std::unique_ptr<orv::app::RecoveryKeeper> recovery;
+    orv::app::QuitOnSignals quitOnSignals([&recovery] {
+        if (recovery) recovery->SaveNow(true);
+    });
     // The editor: its settings, its frame with the menus and docked bars, the viewport.
     std::unique_ptr<orv::app::EditorSettings> settings;
     std::unique_ptr<orv::ui::MainFrame> frame;
@@ -240,20 +261,41 @@ int main(int argc, char** argv) {
         // Every command that changes a document is a step of the history; "*" marks the title
         // while the documents differ from their last save.
         history = std::make_unique<orv::app::EditHistory>(project);
-        orv::app::RecordCommands(commands, *history, [&frame, &history, &project, &commands] {
+        const auto showTitle = [&frame, &history, &project, &commands] {
             frame->setWindowTitle(FrameTitle(project));
             frame->setWindowModified(history->modified());
             orv::ui::RefreshMenus(*frame, commands);
-        });
+        };
+        orv::app::RecordCommands(commands, *history, showTitle);
         // Undo and Redo name the step they would take, however the history moved.
         historyMoved = QObject::connect(&history->stack(), &QUndoStack::indexChanged, frame.get(),
                                         [&frame, &commands] { orv::ui::RefreshMenus(*frame, commands); });
+        // Saving marks documents saved; replacing or closing modified ones asks first.
+        orv::app::GuardUnsavedWork(*commandModel, *history);
+        frame->mayClose = [&commandModel, &history, showTitle] {
+            const bool close = orv::app::MayQuit(*commandModel, *history);
+            showTitle();
+            return close;
+        };
+        // Work a previous run left unsaved is offered first; what is modified goes to this run's
+        // recovery session from now on.
+        const std::string recoveryRoot = orv::app::RecoveryRoot();
+        std::optional<orv::app::StaleSession> recovered =
+            orv::app::OfferRecovery(prompter, project, *history, recoveryRoot);
+        recovery = std::make_unique<orv::app::RecoveryKeeper>(project, *history, recoveryRoot, settings->recoverySeconds);
+        if (recovery->Start() && recovered) {
+            recovery->SaveNow(true);
+            orv::app::RemoveSession(*recovered);
+        }
         orv::ui::RegisterFrameCommands(commands, *frame);
+        orv::ui::RegisterDialogCommands(commands, *frame, *settings, prompter,
+                                        [&app, &settings] { app.SetDisplay(settings->Display()); });
         commands.Register(orv::app::cmd::kFullScreen, [&app] {
             if (app.Windowed()) app.SwitchFullscreen();
         });
         orv::ui::BuildMenuBar(*frame, commands, settings->recentFiles);
-        orv::ui::RefreshMenus(*frame, commands);
+        orv::ui::BuildAnimationToolbar(*frame, commands);
+        showTitle();
         // Without a window manager "maximized" means nothing: start at the screen's size.
         frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         frame->showMaximized();
@@ -282,6 +324,9 @@ int main(int argc, char** argv) {
             if (app.Windowed()) app.OnMinimized(minimized);
         };
     }
+    if (saverFile) {
+        if (auto code = orv::app::PrepareSaverApp(app, host, project, saverRun)) return *code;
+    }
     if (orv::render::Failed(app.Start())) {
         app.Cleanup();
         app.SetDeviceResources(nullptr);
@@ -303,6 +348,8 @@ int main(int argc, char** argv) {
             if (app.routine()) app.routine()->renderer().SetCapsLock(capsLock);
         });
     host.Window()->SetInputFilter([&viewport](QEvent& event) { return viewport.Handle(event); });
+    if (frame) viewport.SetMiddleButton([&commands] { commands.Run(orv::app::cmd::kEditMaterials); });
+    if (saverFile) orv::app::WireSaverWindow(app, *host.Window(), saverRun);
     if (viewportWidget) {
         viewportWidget->installEventFilter(&viewport);
         // Where the viewport lies in the framework's window, whose coordinates the cursor is read in.
@@ -337,18 +384,20 @@ int main(int argc, char** argv) {
                 QCoreApplication::exit(3);
                 return;
             }
-            // Where unsaved work is left without an answer when the script ends, the lost-work
-            // guard belongs here: it saves for recovery and ends with 4. Until then a script's end
-            // is a clean exit.
-            QCoreApplication::exit(0);
+            // Unsaved work nobody answered for is kept for recovery, and the script ends with 4.
+            QCoreApplication::exit(recovery && recovery->Finish(true) ? 4 : 0);
         });
     }
-    if (!host.SoftwareRestartWanted()) {
+    // A signal taken while the editor was starting ends it before the loop runs.
+    if (!host.SoftwareRestartWanted() && !quitOnSignals.signalled()) {
         orv::app::FrameLoop loop(app);
         if (!scriptHost) loop.Start();
         code = qapp.exec();
     }
+    if (saverFile) orv::app::ShutdownSaver(saverRun);
     const bool restart = host.SoftwareRestartWanted();
+    // A clean exit removes the recovery session; after a signal its work stays.
+    if (recovery) recovery->Finish(quitOnSignals.signalled());
     const orv::render::Enumeration devices = app.Devices();
     host.Window()->SetInputFilter(nullptr);
     if (viewportWidget) viewportWidget->removeEventFilter(&viewport);

@@ -110,6 +110,7 @@ void FrameworkWindow::keyPressEvent(QKeyEvent* event) {
 
 QtHost::QtHost() = default;
 QtHost::~QtHost() {
+    hostWatch_.reset();
     window_.reset();
     context_.reset();
 }
@@ -165,7 +166,26 @@ void QtHost::CreateWindow(const std::string& title) {
     window_->setTitle(QString::fromStdString(title));
     window_->SetFullScreenOnly(embeddedSize_ != nullptr);
     windowBounds_ = QGuiApplication::primaryScreen()->availableGeometry();
+    if (hostId_) {
+        host_ = QWindow::fromWinId(WId(hostId_));
+        window_->setParent(host_);
+        windowBounds_ = QRect(QPoint(0, 0), ForeignWindowSize(hostId_).value_or(QSize(320, 240)));
+        // The host's window sets the size; when it goes, the run ends.
+        hostWatch_ = std::make_unique<QTimer>();
+        QObject::connect(hostWatch_.get(), &QTimer::timeout, [this] {
+            const std::optional<QSize> size = ForeignWindowSize(hostId_);
+            if (!size) return Quit(0);
+            if (window_ && *size != window_->size()) window_->setGeometry(QRect(QPoint(0, 0), *size));
+        });
+        hostWatch_->start(200);
+    }
     window_->setGeometry(windowBounds_);
+}
+
+bool QtHost::SetHostWindow(uint64_t id) {
+    if (!ForeignWindowSize(id)) return false;
+    hostId_ = id;
+    return true;
 }
 
 void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
@@ -176,6 +196,13 @@ void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
         window_->hide();
         window_->setFlags(Qt::Window);
         windowed_ = true;
+        return;
+    }
+    if (hostId_) {
+        // A child of the host's window: always windowed, covering it.
+        window_->setGeometry(windowBounds_);
+        windowed_ = true;
+        window_->show();
         return;
     }
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -223,5 +250,30 @@ bool QtHost::ResetDevice(gfx::Device& device, render::Size backBuffer) {
 void QtHost::Quit(int code) { QCoreApplication::exit(code); }
 
 bool QtHost::RunDeviceChooser(render::DeviceChooser& chooser) { return dialog_ && dialog_(chooser); }
+
+}  // namespace orv::app
+
+// Xlib comes last: its macros (Status, None, Bool) would clash with names above.
+#include <X11/Xlib.h>
+
+namespace orv::app {
+namespace {
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+std::optional<QSize> ForeignWindowSize(uint64_t id) {
+    // A connection of its own: a bad id raises an X error there, not in Qt's.
+    static Display* display = XOpenDisplay(nullptr);
+    if (!display || id == 0) return std::nullopt;
+    XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
+    XWindowAttributes attributes{};
+    const int ok = XGetWindowAttributes(display, ::Window(id), &attributes);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!ok) return std::nullopt;
+    return QSize(attributes.width, attributes.height);
+}
 
 }  // namespace orv::app

@@ -4,7 +4,9 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QRect>
+#include <QTimer>
 #include <QWindow>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -76,6 +78,11 @@ public:
     // The reference device was chosen in a process that draws in hardware: the process must start
     // again with the software renderer.
     bool SoftwareRestartWanted() const { return softwareRestart_; }
+    // Draws inside a foreign window (a screen-saver host's): the framework's window becomes its
+    // child and covers it, follows its size, and the run ends when it goes. False, changing
+    // nothing, when no such window exists. Call before the framework starts.
+    bool SetHostWindow(uint64_t id);
+    bool Hosted() const { return hostId_ != 0; }
 
     bool OpenDisplay() override;
     std::vector<render::AdapterSource> Adapters() override;
@@ -101,7 +108,13 @@ private:
     QRect windowBounds_;
     bool windowed_ = true;
     bool softwareRestart_ = false;
+    uint64_t hostId_ = 0;
+    QWindow* host_ = nullptr;  // owned by Qt once the child is placed in it
+    std::unique_ptr<QTimer> hostWatch_;
 };
+
+// The size of X window `id` in pixels; nullopt when there is no such window.
+std::optional<QSize> ForeignWindowSize(uint64_t id);
 
 // Standard sizes offered as modes when they fit the desktop.
 std::vector<render::DisplayMode> ScreenModes(uint32_t width, uint32_t height, render::Format desktopFormat);

@@ -35,6 +35,10 @@ bool ViewportEvents::Handle(QEvent& event) {
     }
     case QEvent::MouseButtonPress: {
         auto& mouse = static_cast<QMouseEvent&>(event);
+        if (mouse.button() == Qt::MiddleButton && middleButton_) {
+            middleButton_();
+            return true;
+        }
         const std::optional<render::MouseButton> button = MouseButtonOf(mouse.button());
         if (!button) return false;
         if (capsLock_) capsLock_(CapsLockOn());

@@ -80,6 +80,9 @@ public:
                    std::function<math::Viewport()> viewport, std::function<void(bool)> capsLock = {});
 
     QtCursorControl& cursor() { return cursor_; }
+    // Runs on a press of the middle button over the view (the editor shows or hides its material
+    // editor); without it the button is not the viewport's.
+    void SetMiddleButton(std::function<void()> pressed) { middleButton_ = std::move(pressed); }
 
     // True when the event was the viewport's.
     bool Handle(QEvent& event);
@@ -93,6 +96,7 @@ private:
     QtCursorControl cursor_;
     render::ViewportInput input_;
     std::function<void(bool)> capsLock_;
+    std::function<void()> middleButton_;
 };
 
 }  // namespace orv::app

@@ -1,6 +1,9 @@
 // platform/prompter.cpp
 #include "platform/prompter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace orv::platform {
@@ -83,6 +86,25 @@ std::optional<FontChoice> ScriptedPrompter::ChooseFont(const FontChoice& initial
         start = end + 1;
     }
     return choice;
+}
+
+std::optional<std::string> ScriptedPrompter::ChooseFolder(std::string_view title, std::string_view initial) {
+    log_.push_back("folder|" + std::string(title) + "|" + std::string(initial));
+    std::optional<std::string> reply = Next();
+    if (!reply || reply->empty() || *reply == "cancel") return std::nullopt;
+    return reply;
+}
+
+std::optional<math::ColorValue> ScriptedPrompter::ChooseColor(std::string_view title, const math::ColorValue& initial) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%g,%g,%g", initial.r, initial.g, initial.b);
+    log_.push_back("color|" + std::string(title) + "|" + shown);
+    const std::optional<std::string> reply = Next();
+    if (!reply) return std::nullopt;
+    math::ColorValue color = initial;
+    if (std::sscanf(reply->c_str(), "%f,%f,%f", &color.r, &color.g, &color.b) != 3) return std::nullopt;
+    for (float* c : {&color.r, &color.g, &color.b}) *c = std::isfinite(*c) ? std::clamp(*c, 0.0f, 1.0f) : 0.0f;
+    return color;
 }
 
 bool ScriptedPrompter::OpenUrl(std::string_view url) {

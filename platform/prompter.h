@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/math/color.h"
+
 namespace orv::platform {
 
 enum class MessageIcon { Information, Warning, Error, Question };
@@ -34,6 +36,10 @@ public:
     virtual std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
                                                      std::string_view initial) = 0;
     virtual std::optional<FontChoice> ChooseFont(const FontChoice& initial) = 0;
+    // A folder of the file system; nullopt when the user cancels.
+    virtual std::optional<std::string> ChooseFolder(std::string_view title, std::string_view initial) = 0;
+    // A colour (red, green and blue from 0 to 1; alpha kept from `initial`); nullopt when cancelled.
+    virtual std::optional<math::ColorValue> ChooseColor(std::string_view title, const math::ColorValue& initial) = 0;
     // Opens `url` (a web address or a local file) with the desktop's handler; false on failure.
     virtual bool OpenUrl(std::string_view url) = 0;
 };
@@ -47,11 +53,13 @@ public:
 
     // Queues the next reply: "ok", "cancel", "yes", "no" for message boxes, a path for a file
     // dialog ("" cancels), "Family,height[,bold][,italic]" for the font dialog, "fail" to make
-    // OpenUrl fail.
+    // OpenUrl fail, a folder path for the folder browser ("" cancels), "r,g,b" (0 to 1) for the
+    // colour dialog.
     void Answer(std::string reply) { script_.push_back(std::move(reply)); }
 
     // One line per question: "message|<caption>|<text>", "open|<title>|<filter>|<initial>",
-    // "save|...", "font|<family>|<height>", "url|<url>".
+    // "save|...", "font|<family>|<height>", "url|<url>", "folder|<title>|<initial>",
+    // "color|<title>|<r>,<g>,<b>".
     const std::vector<std::string>& Log() const { return log_; }
 
     MessageAnswer ShowMessage(std::string_view caption, std::string_view text, MessageIcon icon,
@@ -61,6 +69,8 @@ public:
     std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
                                              std::string_view initial) override;
     std::optional<FontChoice> ChooseFont(const FontChoice& initial) override;
+    std::optional<std::string> ChooseFolder(std::string_view title, std::string_view initial) override;
+    std::optional<math::ColorValue> ChooseColor(std::string_view title, const math::ColorValue& initial) override;
     bool OpenUrl(std::string_view url) override;
 
 private:
@@ -89,6 +99,10 @@ public:
         return std::nullopt;
     }
     std::optional<FontChoice> ChooseFont(const FontChoice&) override { return std::nullopt; }
+    std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<math::ColorValue> ChooseColor(std::string_view, const math::ColorValue&) override {
+        return std::nullopt;
+    }
     bool OpenUrl(std::string_view) override { return false; }
 
 private:

@@ -158,7 +158,7 @@ Status Project::SaveProject(std::optional<std::string> path) {
     return {};
 }
 
-Status Project::SaveAllScenes() {
+Status Project::SaveAllScenes(const std::function<void(const scene::Scene*)>& saved) {
     const int previous = current_;
     std::string unsaved;
     Status result;
@@ -176,16 +176,23 @@ Status Project::SaveAllScenes() {
             unsaved += (unsaved.empty() ? "" : ", ") + s.name();
             continue;
         }
-        if (Status saved = scene::SaveScene(s, *target); !saved.ok()) {
-            platform::ShowEditorMessage(prompter_, saved.error().message, platform::MessageIcon::Error);
-            result = saved;
+        if (Status written = scene::SaveScene(s, *target); !written.ok()) {
+            platform::ShowEditorMessage(prompter_, written.error().message, platform::MessageIcon::Error);
+            result = written;
+        } else if (saved) {
+            saved(&s);
         }
     }
     current_ = previous;
     if (!unsaved.empty())
         platform::ShowEditorMessage(prompter_, "Not saved: " + unsaved, platform::MessageIcon::Warning);
     persist::Media().sceneFolder = std::string(persist::FolderPart(current().path()));
-    Status project = SaveProject(platform::FileExists(projectPath) ? std::optional(projectPath) : std::nullopt);
+    const std::optional<std::string> target = platform::FileExists(projectPath)
+                                                  ? std::optional(projectPath)
+                                                  : prompter_.SaveFileName("Save Project", kProjectFilter, "");
+    if (!target || target->empty()) return result;
+    Status project = SaveProject(target);
+    if (project.ok() && saved) saved(nullptr);
     return result.ok() ? project : result;
 }
 

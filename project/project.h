@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,8 +58,9 @@ public:
     // is reported and leaves projectPath alone.
     Status SaveProject(std::optional<std::string> path = std::nullopt);
     // Saves every scene (asking for never-saved ones; cancelled ones are named in a message),
-    // then the project.
-    Status SaveAllScenes();
+    // then the project. `saved` is called with each scene written and with null once the project
+    // is written, so a caller can tell what was saved when something was cancelled.
+    Status SaveAllScenes(const std::function<void(const scene::Scene*)>& saved = {});
     // Adds a scene from a file in the first empty slot; the slot, or -1 (cancelled, missing file,
     // or all 50 slots taken, which is reported and changes nothing).
     int OpenNewScene(std::optional<std::string> path = std::nullopt);

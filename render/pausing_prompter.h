@@ -31,6 +31,14 @@ public:
         Pause pause(app_);
         return inner_.ChooseFont(initial);
     }
+    std::optional<std::string> ChooseFolder(std::string_view title, std::string_view initial) override {
+        Pause pause(app_);
+        return inner_.ChooseFolder(title, initial);
+    }
+    std::optional<math::ColorValue> ChooseColor(std::string_view title, const math::ColorValue& initial) override {
+        Pause pause(app_);
+        return inner_.ChooseColor(title, initial);
+    }
     bool OpenUrl(std::string_view url) override { return inner_.OpenUrl(url); }
 
 private:

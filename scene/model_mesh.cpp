@@ -6,18 +6,21 @@
 
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
+#include "scene/model_source.h"
 
 namespace orv::scene {
 namespace {
 
 gfx::ColorValue Color(const glm::vec4& c) { return {c.r, c.g, c.b, c.a}; }
 
-Result<xfile::Model> ReadModel(const std::string& path) {
-    if (auto bytes = persist::FindInArchive(path))
-        return xfile::LoadModel(*bytes, std::string(persist::FileNamePart(path)));
-    auto found = persist::FindMediaFile(path);
-    if (!found) return Error{path + ": file not found"};
-    return xfile::LoadModel(std::filesystem::path(*found));
+// The model at `path` in any format; what it had to do without is shown through `messages`.
+Result<xfile::Model> ReadModel(const std::string& path, platform::Prompter* messages) {
+    auto source = ReadModelSource(path);
+    if (!source) return source.error();
+    if (messages)
+        for (const std::string& warning : source->imported.warnings)
+            messages->ShowMessage(TextureList::kMessageCaption, warning, platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+    return std::move(source->imported.model);
 }
 
 }  // namespace
@@ -155,7 +158,12 @@ namespace {
 Status AddFrameContents(Frame& frame, const xfile::Frame& source, DeviceResources& resources, const std::string& path);
 
 Status AddMesh(Frame& frame, const xfile::MeshObject& object, DeviceResources& resources, const std::string& path) {
-    if (frame.mesh() != nullptr) return Error{path + ": frame \"" + frame.frameName() + "\" holds two meshes"};
+    // A frame draws one mesh: each further mesh goes into a child frame of its own, named after
+    // the mesh, which follows the frame as the mesh would.
+    if (frame.mesh() != nullptr) {
+        Frame& extra = frame.InsertChild(std::make_unique<Frame>(object.name.empty() ? frame.frameName() : object.name));
+        return AddMesh(extra, object, resources, path);
+    }
     auto mesh = std::make_unique<ModelMesh>(object.name, resources);
     if (Status status = mesh->LoadFromData(object); !status.ok()) return Error{path + ": " + status.error().message};
     frame.SetExtent(mesh->meshBounds.size);
@@ -183,9 +191,9 @@ Status AddFrameContents(Frame& frame, const xfile::Frame& source, DeviceResource
 
 }  // namespace
 
-const Result<xfile::Model>& ModelCache::Get(const std::string& path) {
+const Result<xfile::Model>& ModelCache::Get(const std::string& path, platform::Prompter* messages) {
     auto it = models_.find(path);
-    if (it == models_.end()) it = models_.emplace(path, ReadModel(path)).first;
+    if (it == models_.end()) it = models_.emplace(path, ReadModel(path, messages)).first;
     return it->second;
 }
 
@@ -193,8 +201,9 @@ Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resource
     root.SetFrameName(persist::FileNamePart(path));
     root.SetSourcePath(path);
     std::optional<Result<xfile::Model>> parsed;
-    if (cache == nullptr) parsed.emplace(ReadModel(path));
-    const Result<xfile::Model>& model = cache ? cache->Get(path) : *parsed;
+    platform::Prompter& messages = resources.textures().prompter();
+    if (cache == nullptr) parsed.emplace(ReadModel(path, &messages));
+    const Result<xfile::Model>& model = cache ? cache->Get(path, &messages) : *parsed;
     if (!model.ok()) return model.error();
     Status status;
     for (const auto& object : model->meshes)

@@ -75,19 +75,20 @@ private:
 // once. A cache lives for one load: files may change between loads.
 class ModelCache {
 public:
-    // The model at `path` (from the media archive or the disk), parsed on the first request; a
-    // failure is remembered as well.
-    const Result<xfile::Model>& Get(const std::string& path);
+    // The model at `path` (from the media archive or the disk, in any format), parsed on the
+    // first request, when side files it could not have are shown through `messages`; a failure
+    // is remembered as well.
+    const Result<xfile::Model>& Get(const std::string& path, platform::Prompter* messages = nullptr);
 
 private:
     std::unordered_map<std::string, Result<xfile::Model>> models_;
 };
 
-// Loads the .X file at `path` into the bare root `root`: every frame of the file becomes a child
-// frame (children inserted first, so siblings end in reverse file order) with the position,
-// direction and up of its transform matrix, every mesh a ModelMesh of its frame. A frame with
-// two meshes, a file that cannot be found or read, fails; the root is then left bare. With
-// `cache` the parse comes from there.
+// Loads the model at `path` (.X, glTF or OBJ) into the bare root `root`: every frame of the file
+// becomes a child frame (children inserted first, so siblings end in reverse file order) with the
+// position, direction and up of its transform matrix, every mesh a ModelMesh of its frame; a
+// frame's second and later meshes each get a child frame named after the mesh. A file that cannot
+// be found or read fails; the root is then left bare. With `cache` the parse comes from there.
 Status LoadXFile(Frame& root, const std::string& path, DeviceResources& resources, ModelCache* cache = nullptr);
 
 // The loader object records use for their models; with `cache` (which must outlive it) each

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "persist/media_lookup.h"
+#include "platform/model_import/model_import.h"
 #include "platform/file_io.h"
 #include "platform/little_endian.h"
 #include "scene/model_mesh.h"
@@ -111,7 +112,7 @@ void ForEachModelMesh(const Scene& scene, Visit visit) {
 }
 
 // Every file an object uses, in slot order: the model (where it was found, else as stored),
-// then its textures.
+// then its textures (an image embedded in a model travels with the model file).
 std::vector<std::string> ObjectMediaPaths(const Scene& scene) {
     std::vector<std::string> paths;
     const TextureList& textures = scene.resources().textures();
@@ -125,7 +126,8 @@ std::vector<std::string> ObjectMediaPaths(const Scene& scene) {
             const auto* mesh = dynamic_cast<const ModelMesh*>(frame.mesh());
             if (mesh == nullptr) return;
             for (int32_t id : mesh->textureIds)
-                if (const TextureEntry* entry = textures.Entry(id)) paths.push_back(entry->filePath);
+                if (const TextureEntry* entry = textures.Entry(id); entry && !model_import::SplitEmbeddedImageName(entry->filePath))
+                    paths.push_back(entry->filePath);
         });
     }
     return paths;
@@ -248,7 +250,9 @@ std::vector<uint8_t> WriteSceneRecord(const Scene& scene, int32_t id) {
     return {};
 }
 
-std::vector<uint8_t> WriteSceneStore(const Scene& scene) {
+std::vector<uint8_t> WriteSceneStore(const Scene& scene) { return WriteSceneBlocks(scene).Pack(); }
+
+BlockStore WriteSceneBlocks(const Scene& scene) {
     BlockStore store;
     for (int32_t id : {kHeaderBlock, kRenderTargetBlock, kFogBeginBlock, kFogBeginBlock + 1, kFogBeginBlock + 2,
                        kFogBeginBlock + 3, kFogBeginBlock + 4, kMaterialsBlock, kCameraTrackBlock})
@@ -262,7 +266,7 @@ std::vector<uint8_t> WriteSceneStore(const Scene& scene) {
     for (int32_t i = 0; i < kLightSlots; ++i)
         persist::PutIfPresent(kFirstLightBlock + i, store, WriteSceneRecord(scene, kFirstLightBlock + i));
     store.Put(kMediaPathsBlock, WriteMediaPaths(scene));
-    return store.Pack();
+    return store;
 }
 
 void ClearPlayState(std::span<uint8_t> header) {

@@ -63,6 +63,9 @@ std::vector<uint8_t> WriteSceneRecord(const Scene& scene, int32_t id);
 
 // The packed top-level store of `scene`, blocks in the file's order.
 std::vector<uint8_t> WriteSceneStore(const Scene& scene);
+// The same store before packing (packing it gives WriteSceneStore's bytes), for a caller that
+// packs elsewhere, on another thread.
+persist::BlockStore WriteSceneBlocks(const Scene& scene);
 
 // A top-level record; empty bytes stand for one the file leaves out. `held` may give the record
 // the scene holds now under the same id, so that what is the same in both is left alone.

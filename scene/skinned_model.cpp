@@ -14,6 +14,7 @@
 #include "scene/device_resources.h"
 #include "scene/frame.h"
 #include "scene/model_mesh.h"
+#include "scene/model_source.h"
 #include "scene/object_drawer.h"
 #include "scene/record_bytes.h"
 
@@ -256,12 +257,12 @@ Status SkinnedModel::Load(const std::string& path) {
     filePath_ = path;
     if (path.size() <= 1) return Error{"\"" + path + "\": no model file named"};
     std::string key;
-    std::optional<Result<xfile::Model>> model;
+    std::optional<Result<ModelSource>> source;
     const std::string name(persist::FileNamePart(path));
     if (auto bytes = persist::FindInArchive(path)) {
         key = "archive:" + name;
         if (auto shared = SharedModels()[key].lock()) return Adopt(shared), Status{};
-        model.emplace(xfile::LoadModel(*bytes, name));
+        source.emplace(ReadModelSource(*bytes, name, {}));
     } else {
         auto found = persist::FindMediaFile(path);
         if (!found) return Error{path + ": file not found"};
@@ -269,10 +270,22 @@ Status SkinnedModel::Load(const std::string& path) {
         const auto stamp = std::filesystem::last_write_time(*found, ec).time_since_epoch().count();
         key = *found + "@" + std::to_string(stamp);
         if (auto shared = SharedModels()[key].lock()) return Adopt(shared), Status{};
-        model.emplace(xfile::LoadModel(std::filesystem::path(*found)));
+        auto file = platform::ReadWholeFile(*found);
+        if (!file) return file.error();
+        source.emplace(ReadModelSource(*file, *found, *found));
     }
-    if (!model->ok()) return model->error();
-    auto data = BuildSkinnedModelData(**model, name);
+    if (!source->ok()) return source->error();
+    model_import::ImportedModel& imported = (*source)->imported;
+    if (resources_)
+        for (const std::string& warning : imported.warnings)
+            resources_->textures().prompter().ShowMessage(TextureList::kMessageCaption, warning, platform::MessageIcon::Warning,
+                                                          platform::MessageButtons::Ok);
+    // A glTF file's clips are alternatives: the first one plays.
+    if (imported.format != model_import::ModelFormat::X && imported.model.animationSets.size() > 1)
+        imported.model.animationSets.resize(1);
+    // Made here, so still the loader's to complete.
+    auto data = std::const_pointer_cast<SkinnedModelData>(BuildSkinnedModelData(imported.model, name));
+    data->sideFiles = std::move(imported.sideFiles);
     SharedModels()[key] = data;
     Adopt(data);
     return {};
@@ -519,10 +532,12 @@ std::vector<std::string> SkinnedModel::MediaPaths() const {
     std::vector<std::string> paths;
     if (filePath_.empty()) return paths;
     paths.push_back(persist::FindMediaFile(filePath_).value_or(filePath_));
+    if (element_) paths.insert(paths.end(), element_->data->sideFiles.begin(), element_->data->sideFiles.end());
     if (!element_ || !resources_) return paths;
     for (const auto& state : element_->meshes)
         for (int32_t id : state.textureIds)
-            if (const TextureEntry* entry = resources_->textures().Entry(id)) paths.push_back(entry->filePath);
+            if (const TextureEntry* entry = resources_->textures().Entry(id); entry && !model_import::SplitEmbeddedImageName(entry->filePath))
+                paths.push_back(entry->filePath);
     return paths;
 }
 

@@ -74,6 +74,7 @@ struct FrameShape {
 // the model's own, whose matrix moves the bounding sphere's centre to the origin.
 struct SkinnedModelData {
     std::string fileName;
+    std::vector<std::string> sideFiles;  // read beside the model (glTF buffers, OBJ materials)
     std::vector<FrameShape> frames;  // pre-order: a parent before its children
     std::vector<SkinnedMeshContainer> containers;
     std::vector<int32_t> animatedFrames;  // frames with keys, in the order their keys were read

@@ -3,11 +3,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "anim/animation_clock.h"
 #include "persist/media_lookup.h"
+#include "platform/model_import/model_import.h"
 #include "platform/file_io.h"
 #include "platform/image/texture_file.h"
 
@@ -67,6 +69,15 @@ void TextureList::Warn(TextureEntry& entry, const std::string& text) {
 }
 
 std::optional<std::vector<uint8_t>> TextureList::ReadFile(const std::string& path) {
+    if (auto embedded = model_import::SplitEmbeddedImageName(path)) {
+        auto model = ReadFile(embedded->first);
+        if (!model) return std::nullopt;
+        model_import::SideFiles sides;
+        sides.folder = std::string(persist::FolderPart(embedded->first));
+        auto image = model_import::EmbeddedImage(*model, embedded->first, embedded->second, sides);
+        if (!image) return std::nullopt;
+        return std::move(*image);
+    }
     if (auto bytes = persist::FindInArchive(path)) return std::vector<uint8_t>(bytes->begin(), bytes->end());
     auto bytes = platform::ReadWholeFile(path);
     if (!bytes.ok()) return std::nullopt;
@@ -96,15 +107,23 @@ int32_t TextureList::Acquire(std::string_view name, int32_t start) {
     entry->fullQuality = fullQuality;
     entry->refCount = 1;
     entry->found = true;
-    if (persist::FindInArchive(name)) {
-        entry->filePath = std::string(file);
-    } else if (auto path = persist::FindMediaFile(name)) {
-        entry->filePath = *path;
+    const auto embedded = model_import::SplitEmbeddedImageName(name);
+    // An embedded image is found where its model is.
+    const std::string_view lookup = embedded ? std::string_view(embedded->first) : name;
+    const std::string suffix = embedded ? "#" + std::to_string(embedded->second) : std::string();
+    if (persist::FindInArchive(lookup)) {
+        entry->filePath = std::string(persist::FileNamePart(lookup)) + suffix;
+    } else if (auto path = persist::FindMediaFile(lookup)) {
+        entry->filePath = *path + suffix;
     } else {
-        // Not found: the entry keeps the reference as stored, without an image.
+        // Not found: the entry keeps the reference as stored, without an image. The message
+        // shows a relative name as a person types it here, with '/' between folders; a Windows
+        // path ("D:\\...") stays as written.
         entry->filePath = std::string(name);
         entry->found = false;
-        Report(*entry, std::string(name) + ": texture file not found");
+        std::string shown(name);
+        if (shown.size() < 2 || shown[1] != ':') std::replace(shown.begin(), shown.end(), '\\', '/');
+        Report(*entry, shown + ": texture file not found");
     }
     LoadTexture(*entry);
     entries_[id] = std::move(entry);

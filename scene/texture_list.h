@@ -93,10 +93,13 @@ public:
     void DeviceLost();
     // The device textures are made on; null between DeviceLost and DeviceCreated.
     gfx::Device* GetDevice() const { return device_; }
+    // Where load errors are shown; models loaded for this table report there too.
+    platform::Prompter& prompter() const { return prompter_; }
     void SetSecondTable(Forwarder forwarder) { secondTable_ = std::move(forwarder); }
     void SetCameraOutputs(Forwarder forwarder) { cameraOutputs_ = std::move(forwarder); }
 
-    // The id of the file texture `name` (a stored path or file name): an entry of the same file
+    // The id of the file texture `name` (a stored path or file name, or "<model>#<n>" for an
+    // image embedded in a glTF model, read from the model): an entry of the same file
     // name (case ignored) gains a user; otherwise a new entry in `start` when it is 1..999 and
     // free, else in the first free id. kAnyIdFullQuality asks for any id with full quality.
     // A file that cannot be found or read keeps a placeholder entry. -1 for an empty name or a

@@ -5,6 +5,11 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "ui/main_frame.h"
 
@@ -31,6 +36,8 @@ QAction* MakeAction(QObject* owner, app::CommandDispatcher& dispatcher, int32_t 
     action->setObjectName(QString("cmd%1").arg(id));
     action->setShortcuts(Shortcuts(keys));
     action->setProperty("grayed", grayed);
+    // Holding F12 toggles the material editor once, not at the key's repeat rate.
+    action->setAutoRepeat(id != app::cmd::kEditMaterials);
     action->setProperty("menuText", QString::fromStdString(text));
     QObject::connect(action, &QAction::triggered, owner, [&dispatcher, id] { dispatcher.Run(id); });
     return action;
@@ -90,6 +97,99 @@ void BuildMenuBar(QMainWindow& window, app::CommandDispatcher& dispatcher, std::
     }
 }
 
+namespace {
+
+// The toolbar's image strip: 16 x 16 symbols drawn in the toolbar's own style.
+enum class ToolbarImage : int {
+    FirstKey, PrevKey, PlayOnce, PlayPingPong, PlayLoop, Stop, Record, NextKey, Recording, LastKey, Count
+};
+
+QIcon ToolbarIcon(ToolbarImage image) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 20, 20));
+    const auto triangle = [&p](int left, int right) {  // pointing from left to right
+        const QPoint points[] = {{left, 3}, {right, 8}, {left, 13}};
+        p.drawPolygon(points, 3);
+    };
+    const auto bar = [&p](int x) { p.drawRect(x, 3, 2, 10); };
+    switch (image) {
+    case ToolbarImage::FirstKey: bar(2); triangle(13, 5); break;
+    case ToolbarImage::PrevKey: triangle(12, 4); break;
+    case ToolbarImage::PlayOnce: p.setBrush(QColor(0, 128, 0)); triangle(4, 12); break;
+    case ToolbarImage::PlayPingPong: p.setBrush(QColor(0, 128, 0)); triangle(7, 1); triangle(9, 15); break;
+    case ToolbarImage::PlayLoop:
+        p.setPen(QPen(QColor(0, 128, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(3, 3, 10, 10, 90 * 16, 300 * 16);
+        break;
+    case ToolbarImage::Stop: p.drawRect(4, 4, 8, 8); break;
+    case ToolbarImage::Record:
+        p.setPen(QPen(QColor(200, 0, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(3, 3, 10, 10);
+        break;
+    case ToolbarImage::NextKey: triangle(4, 12); break;
+    case ToolbarImage::Recording: p.setBrush(QColor(230, 0, 0)); p.drawEllipse(2, 2, 12, 12); break;
+    case ToolbarImage::LastKey: triangle(3, 11); bar(12); break;
+    case ToolbarImage::Count: break;
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+void BuildAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatcher) {
+    struct Button {
+        int32_t id;
+        ToolbarImage image;
+        const char* tip;
+    };
+    static constexpr Button buttons[] = {
+        {app::cmd::kFirstKey, ToolbarImage::FirstKey, "First Key"},
+        {app::cmd::kPrevKey, ToolbarImage::PrevKey, "Previous Key"},
+        {app::cmd::kPlayOnce, ToolbarImage::PlayOnce, "Play Once"},
+        {app::cmd::kPlayPingPong, ToolbarImage::PlayPingPong, "Play Ping-Pong"},
+        {app::cmd::kPlayLoop, ToolbarImage::PlayLoop, "Play Loop"},
+        {app::cmd::kStop, ToolbarImage::Stop, "Stop"},
+        {app::cmd::kRecordAnimation, ToolbarImage::Record, "Record Animation"},
+        {app::cmd::kNextKey, ToolbarImage::NextKey, "Next Key"},
+        {app::cmd::kLastKey, ToolbarImage::LastKey, "Last Key"},
+    };
+    static_assert(buttons[MainFrame::kRecordButton].id == app::cmd::kRecordAnimation);
+    QToolBar* bar = frame.animationToolbar();
+    bar->clear();
+    for (const Button& button : buttons) {
+        QAction* action = bar->addAction(ToolbarIcon(button.image), button.tip);
+        action->setObjectName(QString("tb%1").arg(button.id));
+        action->setProperty("image", int(button.image));
+        QObject::connect(action, &QAction::triggered, bar, [&frame, &dispatcher, id = button.id] {
+            dispatcher.Run(id);
+            RefreshAnimationToolbar(frame, dispatcher);
+        });
+    }
+    auto* timer = new QTimer(bar);
+    QObject::connect(timer, &QTimer::timeout, bar, [&frame, &dispatcher] { RefreshAnimationToolbar(frame, dispatcher); });
+    timer->start(500);
+    RefreshAnimationToolbar(frame, dispatcher);
+}
+
+void RefreshAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatcher) {
+    const QList<QAction*> actions = frame.animationToolbar()->actions();
+    for (QAction* action : actions) {
+        const int32_t id = action->objectName().mid(2).toInt();
+        action->setEnabled(dispatcher.Enabled(id));
+    }
+    if (actions.size() <= MainFrame::kRecordButton) return;
+    QAction* record = actions[MainFrame::kRecordButton];
+    const ToolbarImage image = dispatcher.Checked(app::cmd::kRecordAnimation) ? ToolbarImage::Recording : ToolbarImage::Record;
+    if (record->property("image").toInt() != int(image)) {
+        record->setProperty("image", int(image));
+        record->setIcon(ToolbarIcon(image));
+    }
 void RefreshMenus(QMainWindow& window, const app::CommandDispatcher& dispatcher) {
     for (QAction* action : window.findChildren<QAction*>()) RefreshAction(*action, dispatcher);
 }

@@ -8,6 +8,10 @@
 #include "app/editor_commands.h"
 
 namespace orv::ui {
+class MainFrame;
+}
+
+namespace orv::ui {
 
 // Fills `window`'s menu bar from the command table: one QAction "cmd<id>" per command with the
 // table's text and keys, enabled while the table does not gray it and its handler is enabled,
@@ -18,6 +22,13 @@ namespace orv::ui {
 void BuildMenuBar(QMainWindow& window, app::CommandDispatcher& dispatcher,
                   std::span<const std::string> recentFiles = {});
 
+// Fills the frame's animation toolbar: key stepping, play, stop and (button 6) record, each
+// running its command. Each button's "image" property is its index in the toolbar's image strip;
+// the record button shows image 8 while recording and 6 otherwise, brought up to date whenever a
+// button runs and twice a second (record mode also changes by key).
+void BuildAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatcher);
+// Brings the toolbar's buttons up to date with the commands' state.
+void RefreshAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatcher);
 // Asks every command action of `window` again whether it is enabled and checked, and takes the
 // texts that change with the state (Undo and Redo name their step). The C-form text of each
 // action is kept in its "menuText" property.

@@ -51,6 +51,8 @@ public:
     void SetViewport(QWidget* viewport);
     // Called with the viewport's new size whenever it is fitted again.
     std::function<void(QSize)> onViewportResized;
+    // Asked before the window closes; false keeps it open.
+    std::function<bool()> mayClose;
     // The window is closed (the program ends), or minimised or hidden (true) and shown again.
     std::function<void()> onClose;
     std::function<void(bool)> onMinimized;

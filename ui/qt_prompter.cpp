@@ -1,6 +1,7 @@
 // ui/qt_prompter.cpp
 #include "ui/qt_prompter.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -80,6 +81,22 @@ std::optional<platform::FontChoice> QtPrompter::ChooseFont(const platform::FontC
     const QFont chosen = QFontDialog::getFont(&ok, font);
     if (!ok) return std::nullopt;
     return platform::FontChoice{chosen.family().toStdString(), chosen.pointSize(), chosen.bold(), chosen.italic()};
+}
+
+std::optional<std::string> QtPrompter::ChooseFolder(std::string_view title, std::string_view initial) {
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initial), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+std::optional<math::ColorValue> QtPrompter::ChooseColor(std::string_view title, const math::ColorValue& initial) {
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgbF(initial.r, initial.g, initial.b), nullptr, Q(title));
+    if (!chosen.isValid()) return std::nullopt;
+    math::ColorValue color = initial;
+    color.r = float(chosen.redF());
+    color.g = float(chosen.greenF());
+    color.b = float(chosen.blueF());
+    return color;
 }
 
 bool QtPrompter::OpenUrl(std::string_view url) {

@@ -17,6 +17,8 @@ public:
     std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
                                              std::string_view initial) override;
     std::optional<platform::FontChoice> ChooseFont(const platform::FontChoice& initial) override;
+    std::optional<std::string> ChooseFolder(std::string_view title, std::string_view initial) override;
+    std::optional<math::ColorValue> ChooseColor(std::string_view title, const math::ColorValue& initial) override;
     bool OpenUrl(std::string_view url) override;
 };
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,8 +22,15 @@ extern char** environ;
 
 namespace orv::app::test {
 
-// A program started by a test, with its stderr in a pipe. It keeps its settings in a folder of
-// this test run (XDG_CONFIG_HOME), not the user's; `env` sets further variables for it alone.
+// The folder of this test run where the programs keep their recovery sessions (XDG_STATE_HOME).
+inline const std::filesystem::path& StateHome() {
+    static const testing::TempDir state;
+    return state.path();
+}
+
+// A program started by a test, with its stderr in a pipe. It keeps its settings and recovery
+// sessions in folders of this test run (XDG_CONFIG_HOME, XDG_STATE_HOME), not the user's; `env`
+// sets further variables for it alone.
 struct Child {
     pid_t pid = -1;
     int err = -1;
@@ -37,6 +45,7 @@ struct Child {
             if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
         vars["XDG_CONFIG_HOME"] = config.path().string();
+        vars["XDG_STATE_HOME"] = StateHome().string();
         for (const auto& [name, value] : env) vars[name] = value;
         std::vector<std::string> entries;
         for (const auto& [name, value] : vars) entries.push_back(name + "=" + value);

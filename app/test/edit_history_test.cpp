@@ -152,6 +152,21 @@ TEST_F(EditHistoryTest, EditsOfOneControlOnOneItemMerge) {
     EXPECT_EQ(failures_, std::vector<std::string>{});
 }
 
+// A save between two edits of one control keeps them apart, so undo returns to the saved state.
+TEST_F(EditHistoryTest, EditsDoNotMergeAcrossASave) {
+    const int32_t a = CubeAtOrigin();
+    Move(a, 1, 7);
+    history_.MarkSaved();
+    EXPECT_FALSE(history_.modified());
+    Move(a, 2, 7);
+    Move(a, 3, 7);  // these two merge
+    EXPECT_EQ(history_.stack().count(), 2);
+    EXPECT_TRUE(history_.modified());
+    history_.Undo();
+    EXPECT_FALSE(history_.modified());
+    EXPECT_EQ(failures_, std::vector<std::string>{});
+}
+
 TEST_F(EditHistoryTest, StepsWithoutChangesAreDroppedAndNestedEditsAreOneStep) {
     const int32_t slot = CubeAtOrigin();
     { EditScope nothing(history_, "Nothing", EditTarget::Object(slot)); }

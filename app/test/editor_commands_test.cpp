@@ -14,10 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "app/editor_settings.h"
+#include "app/help_page.h"
 #include "persist/media_lookup.h"
 #include "platform/testing/temp_dir.h"
 #include "project/project.h"
+#include "scene/object_drawer.h"
 #include "scene/object_record.h"
+#include "scene/skinned_model.h"
+#include "scene/test/recording_painter.h"
 #include "tools/mkmedia/models.h"
 #include "tools/mkmedia/x_writer.h"
 
@@ -121,6 +125,16 @@ TEST(CommandTable, RecentFilesTakeTheirOwnIds) {
     EXPECT_EQ(FindContextMenu(147)->items.size(), 7u);
 }
 
+TEST(HelpPage, ListsEveryMenuCommandWithItsKeys) {
+    const std::string html = HelpPageHtml();
+    for (const char* expected :
+         {"<h2>File</h2>", "<h2>Help</h2>", "<td>Setup Grid</td>", "<td>Undo</td>", "<kbd>Ctrl+Z</kbd>, <kbd>Alt+Backspace</kbd>",
+          "<td>Help</td><td><kbd>F1</kbd>", "<td>Import Scene v0.92</td><td></td><td>not available</td>"})
+        EXPECT_NE(html.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(html.find('\t'), std::string::npos);
+    EXPECT_EQ(html.find("%s"), std::string::npos);
+}
+
 TEST(CommandDispatcher, RunsOnlyEnabledHandlers) {
     CommandDispatcher d;
     int runs = 0;
@@ -196,7 +210,7 @@ TEST_F(ModelCommandsTest, NewCameraAndTheThreeLights) {
 TEST_F(ModelCommandsTest, LoadObjectAsksForAnXFileAndAddsIt) {
     const int32_t slot = LoadCube();
     ASSERT_EQ(slot, 0);
-    EXPECT_EQ(prompter_.Log().at(0), "open|Load X-Files|X-Files (*.X)|*.X;*.x|||");
+    EXPECT_EQ(prompter_.Log().at(0), "open|Load X-Files|X-Files (*.X)|*.X;*.x|3D Models (*.x *.gltf *.glb *.obj)|*.x;*.X;*.gltf;*.glb;*.obj|||");
     EXPECT_EQ(scene().object(0)->sourcePath(), (dir_ / "cube.x").string());
 
     // A cancelled dialog and a file that is not there add nothing.
@@ -343,6 +357,38 @@ TEST_F(ModelCommandsTest, CreateCommandsWaitForTheirKindAndADrawer) {
         EXPECT_TRUE(FindCommand(id)->grayed);
         EXPECT_FALSE(commands_.Has(id)) << id;
     }
+}
+
+TEST_F(ModelCommandsTest, SkinnedMeshLoadsTheChosenModelAtAFifthOfItsSizeStandingUp) {
+    scene::RecordingPainter painter;
+    scene::ObjectDrawer drawer(painter, prompter_);
+    EXPECT_FALSE(commands_.Enabled(cmd::kSkinnedMesh));  // no drawer yet
+    model_.drawer = [&drawer] { return &drawer; };
+    ASSERT_TRUE(commands_.Enabled(cmd::kSkinnedMesh));
+    const std::string path = (dir_ / "bar.x").string();
+    std::ofstream(path) << mkmedia::WriteText(mkmedia::Bar2BoneModel());
+    prompter_.Answer(path);
+    ASSERT_TRUE(commands_.Run(cmd::kSkinnedMesh));
+    EXPECT_EQ(prompter_.Log().at(0),
+              "open|Load Skinned Mesh|X -Files (*.X)|*.X;*.x|3D Models (*.x *.gltf *.glb *.obj)|*.x;*.X;*.gltf;*.glb;*.obj|||");
+    ASSERT_EQ(CountObjects(), 1);
+    scene::Frame* object = scene().object(0);
+    ASSERT_NE(object, nullptr);
+    auto* skinned = dynamic_cast<scene::SkinnedMeshObject*>(object->extension());
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_EQ(skinned->settings().filePath, path);
+    EXPECT_EQ(object->scale(), scene::Vec3(0.2f));
+    EXPECT_EQ(object->direction(), scene::Vec3(0, 1, 0));
+    EXPECT_EQ(object->up(), scene::Vec3(1, 0, 1));
+    // The next update builds the object from that file.
+    skinned->Update(drawer, {}, 0, 1, 1);
+    ASSERT_NE(skinned->model().data(), nullptr);
+    EXPECT_EQ(skinned->model().data()->containers.size(), 1u);
+
+    // A cancelled dialog makes nothing.
+    prompter_.Answer("");
+    commands_.Run(cmd::kSkinnedMesh);
+    EXPECT_EQ(CountObjects(), 1);
 }
 
 TEST_F(ModelCommandsTest, HelpOpensThePageBesideTheProgram) {

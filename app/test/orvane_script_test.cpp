@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/test/child_process.h"
 #include "persist/block_store.h"
@@ -315,6 +316,61 @@ TEST(OrvaneScript, TheDemoScreenshotMatchesTheHeadlessRenderAtTheSameTime) {
         }
     }
     EXPECT_LE(sum / double(count), 3.0);
+}
+
+// The recovery sessions under a session's state folder, and whether each holds a manifest.
+std::vector<std::pair<fs::path, bool>> RecoverySessions(const Session& session) {
+    std::vector<std::pair<fs::path, bool>> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(session.dir() / "state" / "OrvaneDorurV2" / "recovery", ec))
+        if (entry.is_directory()) found.emplace_back(entry.path(), fs::exists(entry.path() / "manifest.json"));
+    return found;
+}
+
+// An edit saved for recovery every second survives SIGKILL: the next start offers it, "yes" brings
+// it back marked modified; a script that ends with that work unsaved keeps it again and exits 4;
+// once saved, a clean exit leaves no session behind.
+TEST(OrvaneScript, WorkOfAKilledEditorComesBackMarkedModified) {
+    Session session;
+    fs::create_directories(session.ConfigFile().parent_path());
+    std::ofstream(session.ConfigFile()) << "[Ed]\nRecoverySeconds=1\n";
+    {
+        const fs::path script = session.dir() / "recovery_edit.txt";
+        fs::copy_file(fs::path(ORV_SOURCE_DIR) / "app/test/scripts/recovery_edit.txt", script);
+        Child editor({ORVANE_EXE, "--script", script.string()},
+                     {{"XDG_CONFIG_HOME", (session.dir() / "config").string()},
+                      {"XDG_STATE_HOME", (session.dir() / "state").string()}});
+        ASSERT_GT(editor.pid, 0);
+        const auto saved = [&] {
+            for (const auto& [folder, manifest] : RecoverySessions(session))
+                if (manifest) return true;
+            return false;
+        };
+        for (int i = 0; i < 1200 && !saved(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(saved()) << editor.stderrText;
+        kill(editor.pid, SIGKILL);
+        EXPECT_EQ(editor.Wait(), -1);
+    }
+
+    Session::Run run = session.Script("recovery_restore.txt");
+    EXPECT_EQ(run.code, 4) << run.stderrText;
+    const QJsonObject restored = ReadJson(session.dir() / "restored.json");
+    const std::vector<QString> log = Strings(restored["prompter"].toArray());
+    ASSERT_FALSE(log.empty()) << run.stderrText;
+    EXPECT_TRUE(log[0].startsWith("message|Orvane Dorur|Orvane Dorur did not close normally. Recover the work saved at "))
+        << log[0].toStdString();
+    EXPECT_TRUE(restored["documents"].toObject()["modified"].toBool());
+    EXPECT_EQ(restored["title"].toString(), "Untitled* - Orvane Dorur 2.0b");
+    // The killed editor's session went once the work was safe in the new one, which exit 4 kept.
+    ASSERT_EQ(RecoverySessions(session).size(), 1u);
+    EXPECT_TRUE(RecoverySessions(session)[0].second);
+
+    run = session.Script("recovery_save.txt");
+    EXPECT_EQ(run.code, 0) << run.stderrText;
+    const auto records = SceneRecords(session.dir() / "back.x2");
+    EXPECT_TRUE(records.count(scene::kFirstCameraBlock + 1)) << "the new camera is missing";
+    EXPECT_FALSE(ReadJson(session.dir() / "saved.json")["documents"].toObject()["modified"].toBool());
+    EXPECT_TRUE(RecoverySessions(session).empty());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -25,6 +27,7 @@ namespace orv::app {
 namespace {
 
 using test::Child;
+using test::StateHome;
 
 QApplication& App() { return test::TestApplication<QApplication>(); }
 
@@ -154,6 +157,39 @@ TEST(Orvane, DrawsTheSceneColourPrintsStatsAndEndsOnSigterm) {
     EXPECT_PRED2(Near, ScreenCentreWhenShowing(0x3366cc), 0x3366ccu);
     kill(child.pid, SIGTERM);
     EXPECT_EQ(child.Wait(), 0) << child.stderrText;
+}
+
+// Work a killed editor left is offered at start; without an answer it stays for the next start,
+// and the editor's own session (with nothing modified) goes when it ends.
+TEST(Orvane, OffersAStaleRecoverySessionAndKeepsItWithoutAnAnswer) {
+    App();
+    namespace fs = std::filesystem;
+    const fs::path root = StateHome() / "OrvaneDorurV2" / "recovery";
+    const fs::path stale = root / "20260101-000000-1-1";
+    fs::create_directories(stale);
+    std::ofstream(stale / "manifest.json")
+        << R"({"version": 1, "saved": "2026-01-01 00:00:00", "currentSlot": 0, "scenes": []})";
+    Child child({ORVANE_EXE, "--no-dialogs"});
+    ASSERT_TRUE(child.ReadUntil(
+        [](const std::string& s) {
+            return s.find("Orvane Dorur did not close normally. Recover the work saved at 2026-01-01 00:00:00?") !=
+                   std::string::npos;
+        },
+        60))
+        << child.stderrText;
+    // The editor's own session is there while it runs.
+    const auto sessions = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(root)) n += entry.is_directory();
+        return n;
+    };
+    for (int i = 0; i < 300 && sessions() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sessions(), 2);
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.Wait(), 0) << child.stderrText;
+    EXPECT_TRUE(fs::exists(stale / "manifest.json"));
+    EXPECT_EQ(sessions(), 1);
+    fs::remove_all(stale);
 }
 
 TEST(Orvane, PlaysTheSceneGivenAndReportsAFileItCannotRead) {

@@ -30,6 +30,20 @@ TEST(ScriptedPrompter, LogsEveryQuestionAndAnswersFromTheScript) {
     EXPECT_EQ(echo.str(), "Save?\r\n\n");
 }
 
+TEST(ScriptedPrompter, AnswersFolderAndColourQuestions) {
+    ScriptedPrompter p;
+    for (const char* reply : {"/srv/textures", "", "0,0.5,0", "2,nan,-1", "green"}) p.Answer(reply);
+    EXPECT_EQ(p.ChooseFolder("Folder", "/home"), "/srv/textures");
+    EXPECT_FALSE(p.ChooseFolder("Folder", "/home"));  // "" cancels
+    const math::ColorValue initial{0.1f, 0.2f, 0.3f, 0.75f};
+    EXPECT_EQ(p.ChooseColor("Grid", initial), (math::ColorValue{0.0f, 0.5f, 0.0f, 0.75f}));
+    EXPECT_EQ(p.ChooseColor("Grid", initial), (math::ColorValue{1.0f, 0.0f, 0.0f, 0.75f}));  // clamped
+    EXPECT_FALSE(p.ChooseColor("Grid", initial));  // unreadable
+    EXPECT_FALSE(p.ChooseColor("Grid", initial));  // script empty
+    EXPECT_EQ(p.Log()[0], "folder|Folder|/home");
+    EXPECT_EQ(p.Log()[2], "color|Grid|0.1,0.2,0.3");
+}
+
 TEST(ScriptedPrompter, AnEmptyScriptCancels) {
     ScriptedPrompter p;
     EXPECT_EQ(p.ShowMessage("c", "t", MessageIcon::Error, MessageButtons::Ok), MessageAnswer::Ok);

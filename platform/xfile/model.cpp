@@ -423,18 +423,22 @@ Result<MeshObject> ConvertMesh(const DataObject& object, const std::string& sour
             attributes[t] = faceMaterials[f];
         }
     }
+    SortIntoMaterialSubsets(m, uint32_t(out.materials.size()));
+    out.mesh = std::move(m);
+    return out;
+}
+
+void SortIntoMaterialSubsets(mesh::Mesh& m, uint32_t materialCount) {
     m.AttributeSort();
     std::vector<mesh::AttributeRange> table;
     uint32_t next = 0;
-    for (uint32_t i = 0; i < out.materials.size(); ++i) {
+    for (uint32_t i = 0; i < materialCount; ++i) {
         mesh::AttributeRange range = m.Subset(i);
         if (range.faceCount == 0) range = {i, next, 0, 0, 0};
         next = range.faceStart + range.faceCount;
         table.push_back(range);
     }
     m.SetAttributeTable(std::move(table));
-    out.mesh = std::move(m);
-    return out;
 }
 
 namespace {

@@ -119,6 +119,10 @@ struct Model {
     uint32_t ticksPerSecond = 0;  // AnimTicksPerSecond, 0 when absent
 };
 
+// Sorts the faces by attribute and gives the mesh an attribute table of one entry per material in
+// material order, an empty entry (at the end of the faces before it) for a material no face uses.
+void SortIntoMaterialSubsets(mesh::Mesh& mesh, uint32_t materialCount);
+
 // Converts one Mesh data object (whose references are resolved). `source` names the file in
 // errors.
 Result<MeshObject> ConvertMesh(const DataObject& mesh, const std::string& source);

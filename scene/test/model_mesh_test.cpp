@@ -71,6 +71,39 @@ TEST_F(ModelMeshTest, ACacheParsesEachFileOnceAndRemembersFailures) {
     EXPECT_FALSE(LoadXFile(again, (media / "quad.x").string(), resources).ok());  // without the cache
 }
 
+TEST_F(ModelMeshTest, ExtraMeshesOfAFrameOrAtTheTopGetChildFramesOfTheirOwn) {
+    // QuadFrame holds Quad and Quad2; Loose and Loose2 lie outside any frame.
+    std::string text = QuadX("");
+    const std::string second = text.substr(text.find("  Mesh Quad {"), text.rfind("}") - text.find("  Mesh Quad {"));
+    std::string quad2 = second;
+    quad2.replace(quad2.find("Quad {"), 6, "Quad2 {");
+    text.insert(text.rfind("}"), quad2);
+    for (const char* name : {"Loose", "Loose2"}) {
+        std::string loose = second;
+        loose.replace(loose.find("Quad {"), 6, std::string(name) + " {");
+        text += loose;
+    }
+    Write("many.x", text);
+    Frame root;
+    ASSERT_TRUE(LoadXFile(root, "many.x", resources).ok());
+    // The names of a frame's children, first to last.
+    const auto children = [](const Frame& f) {
+        std::vector<std::string> names;
+        for (const Frame* c = f.child(); c; c = c->next()) names.push_back(c->frameName());
+        return names;
+    };
+    ASSERT_NE(root.mesh(), nullptr);
+    EXPECT_EQ(root.mesh()->meshName, "Loose");
+    EXPECT_EQ(children(root), (std::vector<std::string>{"QuadFrame", "Loose2"}));
+    const Frame* frame = root.child();
+    EXPECT_EQ(frame->mesh()->meshName, "Quad");
+    ASSERT_EQ(children(*frame), (std::vector<std::string>{"Quad2"}));
+    EXPECT_EQ(frame->child()->mesh()->meshName, "Quad2");
+    EXPECT_EQ(frame->child()->position(), Vec3(0.0f));  // it follows its frame as the mesh would
+    EXPECT_EQ(root.child()->next()->mesh()->meshName, "Loose2");
+    root.Destroy();
+}
+
 TEST_F(ModelMeshTest, FrameMatrixGivesPositionDirectionAndUpWithTheirScale) {
     std::string text = QuadX("");
     text.replace(text.find("  Mesh"), 0,
@@ -91,12 +124,9 @@ TEST_F(ModelMeshTest, FrameMatrixGivesPositionDirectionAndUpWithTheirScale) {
 }
 
 TEST_F(ModelMeshTest, FailuresLeaveTheRootBareAndNameTheFile) {
-    std::string two = QuadX("a.bmp");
-    const size_t mesh = two.find("  Mesh"), end = two.rfind("}");
-    two.insert(end, two.substr(mesh, end - mesh));
-    Write("two.x", two);
     Write("bad.x", "xof 0303txt 0032\nFrame { Mesh { 99999999; 1.0;");
-    for (const char* name : {"two.x", "bad.x", "missing.x", ""}) {
+    Write("bad.obj", "not a model\n");
+    for (const char* name : {"bad.x", "bad.obj", "missing.x", ""}) {
         SCOPED_TRACE(name);
         Frame root;
         const Status status = LoadXFile(root, name, resources);
@@ -107,7 +137,7 @@ TEST_F(ModelMeshTest, FailuresLeaveTheRootBareAndNameTheFile) {
         EXPECT_EQ(root.child(), nullptr);
         EXPECT_EQ(root.mesh(), nullptr);
     }
-    EXPECT_EQ(textures.count(), 1);  // the texture of the failed model is released again
+    EXPECT_EQ(textures.count(), 1);
 }
 
 TEST_F(ModelMeshTest, ObjectRecordsLoadTheirModelThroughTheLoader) {

@@ -26,6 +26,8 @@ constexpr const char* kUsage =
     "  *.x            models: cube, quad, sphere, torus, hierarchy, the symbols camera, spot and\n"
     "                 point; cube and hierarchy also as _bin, _bin64, _tzip and _bzip forms;\n"
     "                 skinned fixtures bar2bone (and _bin), onekey, matkeys, offcentre\n"
+    "  other models   bar2bone.gltf and .glb; quad_redblue (.x, .gltf with the image inside, .obj\n"
+    "                 with quad_redblue.mtl) textured redblue.png, red on top\n"
     "  textures       checker (.bmp .jpg .tga .png .dds, _dxt1.dds), ground.png, fire00..fire12.bmp\n"
     "  demo/          the demo project: demo.p3, its scenes intro.x2 and garden.x2, their models and\n"
     "                 textures and the music demo.mod\n";

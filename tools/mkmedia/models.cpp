@@ -7,6 +7,8 @@
 
 #include "platform/mesh/geometry.h"
 #include "platform/mesh/shapes.h"
+#include "platform/image/png_writer.h"
+#include "tools/mkmedia/gltf_writer.h"
 #include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/x_builder.h"
 #include "tools/mkmedia/x_writer.h"
@@ -295,14 +297,79 @@ bool WriteModels(const std::filesystem::path& folder) {
     return WriteSkinnedModels(folder);
 }
 
+namespace {
+
+GltfSpec Bar2BoneGltf() {
+    GltfSpec spec;
+    GltfNodeSpec body{"Body", Matrix::Identity(), true, BarMesh(), {}};
+    GltfNodeSpec inner{"Inner", Matrix::Identity(), false, {}, {}};
+    inner.children.push_back({"Outer", Translation(2, 0, 0), false, {}, {}});
+    body.children.push_back(std::move(inner));
+    spec.roots.push_back(std::move(body));
+    // glTF plays its first clip, so "Bend" comes first; the keys as the .X form stores them.
+    const float h = std::sqrt(0.5f);
+    const glm::vec4 still(0, 0, 0, 1);
+    spec.clips.push_back({"Bend", {{"Outer", {{0, still}, {2400, {0, 0, -h, h}}, {4800, still}}}}});
+    spec.clips.push_back({"Bind", {{"Inner", {{0, still}}}, {"Outer", {{0, still}}}}});
+    return spec;
+}
+
+gfx::Image RedBlueImage() {
+    constexpr uint32_t kSize = 16;
+    gfx::Image image{kSize, kSize, std::vector<uint8_t>(size_t(kSize) * kSize * 4)};
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            uint8_t* p = &image.rgba[(size_t(y) * kSize + x) * 4];
+            const bool top = y < kSize / 2;
+            p[0] = top ? 255 : 0, p[1] = 0, p[2] = top ? 0 : 255, p[3] = 255;
+        }
+    return image;
+}
+
+MeshSpec RedBlueQuad() {
+    MeshSpec spec;
+    spec.name = "Quad";
+    spec.positions = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+    spec.texCoords = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    spec.normals = {{0, 0, -1}};
+    spec.faces = {{0, 1, 2, 3}};
+    spec.normalFaces = {{0, 0, 0, 0}};
+    spec.materials = {{"Quad", {1, 1, 1, 1}, 0.0f, {0, 0, 0}, {0, 0, 0}, "redblue.png"}};
+    spec.faceMaterials = {0};
+    return spec;
+}
+
+// The red-top quad as OBJ, written as an OBJ exporter would: right-handed, counter-clockwise
+// faces seen from +z, v = 0 at the bottom of the image.
+constexpr std::string_view kRedBlueObj =
+    "# a quad, red on top\nmtllib quad_redblue.mtl\no Quad\n"
+    "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+    "usemtl Quad\nf 1/1/1 2/2/1 3/3/1 4/4/1\n";
+constexpr std::string_view kRedBlueMtl = "newmtl Quad\nKd 1 1 1\nKs 0 0 0\nNs 0\nd 1\nmap_Kd redblue.png\n";
+
+}  // namespace
+
 bool WriteSkinnedModels(const std::filesystem::path& folder) {
     const xfile::Document bar = Bar2BoneModel();
     const std::pair<const char*, xfile::Document> singles[] = {
         {"matkeys.x", MatKeysModel()}, {"offcentre.x", OffCentreModel()}, {"onekey.x", OneKeyModel()}};
     for (const auto& [file, doc] : singles)
         if (!WriteMediaFile(folder / file, Bytes(WriteText(doc)))) return false;
-    return WriteMediaFile(folder / "bar2bone.x", Bytes(WriteText(bar))) &&
-           WriteMediaFile(folder / "bar2bone_bin.x", WriteBinary(bar, 32));
+    const GltfSpec barGltf = Bar2BoneGltf();
+    if (!WriteMediaFile(folder / "bar2bone.x", Bytes(WriteText(bar))) ||
+        !WriteMediaFile(folder / "bar2bone_bin.x", WriteBinary(bar, 32)) ||
+        !WriteMediaFile(folder / "bar2bone.gltf", Bytes(WriteGltf(barGltf))) ||
+        !WriteMediaFile(folder / "bar2bone.glb", WriteGlb(barGltf)))
+        return false;
+
+    const std::vector<uint8_t> png = image::EncodeImage(RedBlueImage());
+    GltfSpec quad;
+    quad.roots.push_back({"QuadFrame", Matrix::Identity(), true, RedBlueQuad(), {}});
+    quad.images.push_back(png);
+    return WriteMediaFile(folder / "redblue.png", png) && WriteMediaFile(folder / "quad_redblue.x", Bytes(WriteText(SingleMesh(RedBlueQuad())))) &&
+           WriteMediaFile(folder / "quad_redblue.gltf", Bytes(WriteGltf(quad))) &&
+           WriteMediaFile(folder / "quad_redblue.obj", Bytes(std::string(kRedBlueObj))) &&
+           WriteMediaFile(folder / "quad_redblue.mtl", Bytes(std::string(kRedBlueMtl)));
 }
 
 }  // namespace orv::mkmedia

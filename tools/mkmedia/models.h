@@ -49,7 +49,10 @@ xfile::Document OneKeyModel();
 xfile::Document MatKeysModel();
 xfile::Document OffCentreModel();
 
-// Writes bar2bone.x, bar2bone_bin.x, onekey.x, matkeys.x and offcentre.x into FOLDER.
+// Writes bar2bone.x, bar2bone_bin.x, onekey.x, matkeys.x and offcentre.x into FOLDER; bar2bone
+// also as bar2bone.gltf and .glb (its clip "Bend" first, as glTF plays its first clip); and a
+// quad textured red on top, blue below (redblue.png) as quad_redblue.x, .gltf (the image inside)
+// and .obj (with quad_redblue.mtl, written as an OBJ exporter writes).
 bool WriteSkinnedModels(const std::filesystem::path& folder);
 
 // Writes every model above as FOLDER/NAME.x (text), and for the cube and the hierarchy also the

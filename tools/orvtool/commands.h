@@ -22,5 +22,7 @@ int RunRenderMesh(std::span<const std::string_view> args);
 int RunRender(std::span<const std::string_view> args);
 int RunScene(std::span<const std::string_view> args);
 int RunProject(std::span<const std::string_view> args);
+int RunBuildSaver(std::span<const std::string_view> args);
+int RunSaverInfo(std::span<const std::string_view> args);
 
 }  // namespace orv::tool

@@ -14,11 +14,13 @@ constexpr Command kCommands[] = {
     {"blocks", "list the blocks of a block store file, or print one block", orv::tool::RunBlocks},
     {"play", "play a music file (MIDI, WAV, MP3, ASF or a tracker module)", orv::tool::RunPlay},
     {"dds", "describe a DDS texture: format, size, mip levels", orv::tool::RunDds},
-    {"xinfo", "show the frames, meshes and animation sets of a .X model as JSON", orv::tool::RunXInfo},
+    {"xinfo", "show the frames, meshes and animation sets of a model (.x, .gltf, .glb, .obj) as JSON", orv::tool::RunXInfo},
     {"scene", "show a scene file as JSON, write a new one or convert an older scene", orv::tool::RunScene},
     {"project", "show a project file as JSON or write a new one from scene files", orv::tool::RunProject},
     {"render-mesh", "draw an .X model with its textures into a PNG", orv::tool::RunRenderMesh},
     {"render", "play a scene or project headless into PNG images or a video", orv::tool::RunRender},
+    {"build-saver", "build a stand-alone screen saver from a project", orv::tool::RunBuildSaver},
+    {"saver-info", "describe a built screen saver's package as JSON", orv::tool::RunSaverInfo},
 };
 
 void PrintHelp() {
@@ -29,7 +31,7 @@ void PrintHelp() {
         "\n"
         "commands:\n");
     for (const Command& c : kCommands)
-        std::printf("  %-10.*s %.*s\n", int(c.name.size()), c.name.data(), int(c.summary.size()),
+        std::printf("  %-11.*s %.*s\n", int(c.name.size()), c.name.data(), int(c.summary.size()),
                     c.summary.data());
     std::printf("\n'orvtool COMMAND --help' describes a command.\n");
 }

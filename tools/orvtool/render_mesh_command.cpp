@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: orvtool render-mesh FILE.x --out PNG [--size WxH] [--time T]\n"
     "\n"
-    "Loads an .X model as the editor does, with its textures (looked up beside the model, in\n"
+    "Loads a model (.x; glTF 2.0 .gltf/.glb; .obj) as the editor does, with its textures (looked up beside the model, in\n"
     "\"Textures/\" and \"Objects/\" beside orvtool), and draws it lit from the front, from a\n"
     "viewpoint in front of and slightly above it that shows the whole model. The image is\n"
     "written as PNG (default size 640x480). With --time the model is loaded as a skinned mesh\n"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/model_import/model_import.h"
 #include "platform/xfile/model.h"
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
@@ -16,14 +17,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvtool xinfo FILE.x\n"
     "\n"
-    "Reads a DirectX .X file (text, binary or compressed) and prints its content as JSON:\n"
+    "Reads a model (a DirectX .X file, text, binary or compressed; glTF 2.0 .gltf or .glb; OBJ) and\n"
+    "prints its content as JSON, as the program converts it (glTF and OBJ turned left-handed):\n"
     "  {\"frames\": [FRAME...], \"animationSets\": [{\"name\": ..., \"animations\": COUNT, \"lastTick\",\n"
     "  \"seconds\" (lastTick at 4800 ticks a second), \"targets\": [FRAME NAME...]}...]}\n"
     "FRAME is {\"name\", \"matrix\": [16 numbers, row by row as stored], \"meshes\": [MESH...],\n"
     "\"children\": [FRAME...]}; MESH is {\"name\", \"vertices\", \"faces\", \"subsets\", \"fvf\",\n"
     "\"materials\": [{\"name\", \"texture\"}...], \"skinned\"} (a skinned mesh adds \"bones\": [NAME...]),\n"
     "counted after conversion (vertices split by normal, faces as triangles). Meshes outside any\n"
-    "frame are listed under \"meshes\".\n";
+    "frame are listed under \"meshes\". \"format\" is \"x\", \"gltf\", \"glb\" or \"obj\".\n";
 
 void MeshJson(std::string& out, const xfile::MeshObject& m) {
     out += "{\"name\": ";
@@ -86,11 +88,13 @@ int RunXInfo(std::span<const std::string_view> args) {
     int exitCode = 0;
     const auto file = SingleFileArgument("xinfo", args, kUsage, &exitCode);
     if (!file) return exitCode;
-    const auto model = xfile::LoadModel(std::filesystem::path(*file));
-    if (!model) {
-        std::fprintf(stderr, "orvtool: %s\n", model.error().message.c_str());
+    const auto imported = model_import::LoadAnyModel(std::filesystem::path(*file));
+    if (!imported) {
+        std::fprintf(stderr, "orvtool: %s\n", imported.error().message.c_str());
         return 1;
     }
+    for (const std::string& warning : imported->warnings) std::fprintf(stderr, "orvtool: %s\n", warning.c_str());
+    const xfile::Model* model = &imported->model;
     std::string out = "{\"frames\": [";
     for (size_t i = 0; i < model->frames.size(); ++i) {
         if (i) out += ", ";
@@ -123,7 +127,7 @@ int RunXInfo(std::span<const std::string_view> args) {
         }
         out += "]}";
     }
-    out += "]}\n";
+    out += "], \"format\": \"" + std::string(model_import::FormatName(imported->format)) + "\"}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

@@ -213,17 +213,110 @@ TEST_F(OrvtoolRenderSkinned, TheOuterHalfTurnsUpAndTheInnerHalfStays) {
     EXPECT_EQ(Pose("bar2bone.x", "6.25"), quarter);
 }
 
-TEST_F(OrvtoolRenderSkinned, TextAndBinaryFormsDrawAlike) {
+TEST_F(OrvtoolRenderSkinned, TextBinaryGltfAndGlbFormsDrawAlike) {
     for (const char* seconds : {"0", "0.25", "0.5"}) {
         SCOPED_TRACE(seconds);
-        const auto text = Pose("bar2bone.x", seconds), binary = Pose("bar2bone_bin.x", seconds);
-        ASSERT_EQ(text.size(), binary.size());
-        int worst = 0;
-        for (size_t i = 0; i < text.size(); ++i)
-            for (int shift : {0, 8, 16})
-                worst = std::max(worst, std::abs(int((text[i] >> shift) & 255) - int((binary[i] >> shift) & 255)));
-        EXPECT_LE(worst, 2);
+        const auto text = Pose("bar2bone.x", seconds);
+        for (const char* other : {"bar2bone_bin.x", "bar2bone.gltf", "bar2bone.glb"}) {
+            SCOPED_TRACE(other);
+            const auto image = Pose(other, seconds);
+            ASSERT_EQ(text.size(), image.size());
+            int worst = 0;
+            for (size_t i = 0; i < text.size(); ++i)
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(int((text[i] >> shift) & 255) - int((image[i] >> shift) & 255)));
+            EXPECT_LE(worst, 2);
+        }
     }
+}
+
+// Models drawn as a mesh object, at 160 x 120.
+class OrvtoolRenderModel : public ::testing::Test {
+protected:
+    std::vector<uint32_t> Draw(const fs::path& model, std::string* err = nullptr) {
+        const std::string out = (dir_ / (model.filename().string() + ".png")).string();
+        std::string messages;
+        EXPECT_EQ(Orvtool("render-mesh " + model.string() + " --out " + out + " --size 160x120", &messages), 0) << messages;
+        if (err) *err = messages;
+        auto png = orv::image::DecodePicture(*orv::platform::ReadWholeFile(out), out);
+        return png.ok() ? png->argb : std::vector<uint32_t>();
+    }
+    static uint32_t Pixel(const std::vector<uint32_t>& image, int x, int y) {
+        return image.size() == 160 * 120 ? image[size_t(y) * 160 + x] : 0;
+    }
+    orv::testing::TempDir dir_;
+};
+
+TEST_F(OrvtoolRenderModel, TheQuadShowsRedOnTopInEveryFormat) {
+    for (const char* file : {"quad_redblue.x", "quad_redblue.gltf", "quad_redblue.obj"}) {
+        SCOPED_TRACE(file);
+        std::string err;
+        const auto image = Draw(fs::path(ORV_MEDIA_DIR) / file, &err);
+        EXPECT_EQ(err, "");  // the texture was found, inside the glTF file too
+        const uint32_t top = Pixel(image, 80, 45), bottom = Pixel(image, 80, 75);
+        EXPECT_GT(int((top >> 16) & 255), 200) << std::hex << top;
+        EXPECT_LT(int(top & 255), 40) << std::hex << top;
+        EXPECT_GT(int(bottom & 255), 200) << std::hex << bottom;
+        EXPECT_LT(int((bottom >> 16) & 255), 40) << std::hex << bottom;
+    }
+}
+
+TEST_F(OrvtoolRenderModel, AnLWrittenByAnotherProgramReadsTheRightWayRound) {
+    // The L's upright stands on the left, its foot reaches right: seen from the front as glTF
+    // viewers show it. A mirrored import would put the foot on the left, a wrong winding would
+    // cull the whole L.
+    const auto image = Draw(fs::path(ORV_SOURCE_DIR) / "platform/model_import/test/data/l_shape.gltf");
+    const auto green = [](uint32_t argb) { return ((argb >> 8) & 255) > 100 && ((argb >> 16) & 255) < 100; };
+    // The L spans 3 x 3 units around the middle of the image: the upright's left column, the
+    // foot's right end, and the empty top right.
+    int left = 0, right = 0, topRight = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            if (!green(Pixel(image, x, y))) continue;
+            if (x < 80 && y < 50) ++left;
+            if (x >= 95 && y >= 70) ++right;
+            if (x >= 95 && y < 50) ++topRight;
+        }
+    EXPECT_GT(left, 50);
+    EXPECT_GT(right, 50);
+    EXPECT_EQ(topRight, 0);
+}
+
+TEST_F(OrvtoolRenderModel, TexturesInAFolderBesideTheModelAreFoundThereFirst) {
+    // The model names "Tex\\Solid.bmp": the file in the folder wins over one of the bare name
+    // beside the model; a name that is nowhere is reported with '/' between its folders.
+    std::string quad = kQuad;
+    quad.replace(quad.find("C:\\\\Art\\\\SOLID.BMP"), std::strlen("C:\\\\Art\\\\SOLID.BMP"), "Tex\\Solid.bmp");
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir_ / "quad.x", std::vector<uint8_t>(quad.begin(), quad.end())));
+    fs::create_directories(dir_ / "tex");
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir_ / "tex" / "solid.bmp", SolidBmp(220, 30, 30)));
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir_ / "solid.bmp", SolidBmp(30, 30, 220)));
+    const uint32_t centre = Pixel(Draw(dir_ / "quad.x"), 80, 60);
+    EXPECT_GT(int((centre >> 16) & 255), 200) << std::hex << centre;
+
+    quad.replace(quad.find("Tex\\Solid.bmp"), std::strlen("Tex\\Solid.bmp"), "gone\\none.bmp");
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir_ / "gone.x", std::vector<uint8_t>(quad.begin(), quad.end())));
+    std::string err;
+    (void)Draw(dir_ / "gone.x", &err);
+    EXPECT_NE(err.find("gone/none.bmp: texture file not found"), std::string::npos) << err;
+}
+
+TEST_F(OrvtoolRenderModel, SeveralMeshesInOneFrameAndAtTheTopAllShow) {
+    // Two meshes in one frame, one outside any frame: three quads side by side.
+    std::string x = "xof 0303txt 0032\n";
+    const auto quad = [](const std::string& name, float left) {
+        const auto n = [](float f) { return std::to_string(f); };
+        return "Mesh " + name + " { 4; " + n(left) + ";-1;0;, " + n(left) + ";1;0;, " + n(left + 2) + ";1;0;, " + n(left + 2) +
+               ";-1;0;; 1; 4;0,1,2,3;; MeshNormals { 1; 0;0;-1;; 1; 4;0,0,0,0;; } }\n";
+    };
+    x += "Frame Both {\n" + quad("Left", -5) + quad("Middle", -1) + "}\n" + quad("Right", 3);
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir_ / "three.x", std::vector<uint8_t>(x.begin(), x.end())));
+    const auto image = Draw(dir_ / "three.x");
+    const auto lit = [](uint32_t argb) { return (argb & 0xFFFFFF) != 0x202830; };
+    EXPECT_TRUE(lit(Pixel(image, 30, 60)));
+    EXPECT_TRUE(lit(Pixel(image, 80, 60)));
+    EXPECT_TRUE(lit(Pixel(image, 130, 60)));
+    EXPECT_FALSE(lit(Pixel(image, 80, 20)));
 }
 
 TEST_F(OrvtoolRenderSkinned, KeysAtTheEdgesGiveAPicture) {

@@ -178,7 +178,7 @@ TEST(OrvtoolXInfo, PrintsFramesMeshesAndAnimationSets) {
               "\"Leg\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1], \"meshes\": [], \"children\": "
               "[]}]}]}, {\"name\": \"Second\", \"matrix\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], "
               "\"meshes\": [], \"children\": []}], \"animationSets\": [{\"name\": \"Walk\", \"animations\": 2, "
-              "\"lastTick\": 4800, \"seconds\": 1, \"targets\": [\"Body\", \"Arm\"]}]}\n");
+              "\"lastTick\": 4800, \"seconds\": 1, \"targets\": [\"Body\", \"Arm\"]}], \"format\": \"x\"}\n");
 }
 
 TEST(OrvtoolXInfo, TextAndBinaryFormsOfTheSkinnedBarAgree) {
@@ -193,6 +193,31 @@ TEST(OrvtoolXInfo, TextAndBinaryFormsOfTheSkinnedBarAgree) {
                             "\"lastTick\": 4800, \"seconds\": 1, \"targets\": [\"Outer\"]}"),
               std::string::npos)
         << text.out;
+}
+
+TEST(OrvtoolXInfo, GltfAndGlbFormsOfTheSkinnedBarShowTheSameFramesBonesAndLastTicks) {
+    const orv::testing::TempDir dir;
+    const Outcome x = Orvtool("xinfo " + std::string(ORV_MEDIA_DIR) + "/bar2bone.x", dir);
+    ASSERT_EQ(x.exitCode, 0) << x.err;
+    const auto frames = [](const std::string& out) { return out.substr(0, out.find("\"animationSets\"")); };
+    for (const char* file : {"bar2bone.gltf", "bar2bone.glb"}) {
+        SCOPED_TRACE(file);
+        const Outcome run = Orvtool("xinfo " + std::string(ORV_MEDIA_DIR) + "/" + file, dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(frames(run.out), frames(x.out));
+        // glTF's clips in its own order: the one that plays first.
+        EXPECT_NE(run.out.find("{\"name\": \"Bend\", \"animations\": 1, \"lastTick\": 4800, \"seconds\": 1, "
+                               "\"targets\": [\"Outer\"]}, {\"name\": \"Bind\", \"animations\": 2, \"lastTick\": 0"),
+                  std::string::npos)
+            << run.out;
+        const std::string format = std::string(file).ends_with(".glb") ? "glb" : "gltf";
+        EXPECT_NE(run.out.find("\"format\": \"" + format + "\"}"), std::string::npos) << run.out;
+    }
+    // A file named .obj that holds no model is refused, naming it.
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "junk.obj", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'}));
+    const Outcome junk = Orvtool("xinfo " + (dir / "junk.obj").string(), dir);
+    EXPECT_EQ(junk.exitCode, 1);
+    EXPECT_NE(junk.err.find("junk.obj: not a model this program reads"), std::string::npos) << junk.err;
 }
 
 TEST(OrvtoolXInfo, BadFilesAndUsage) {

@@ -6,8 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
+#include <QLineEdit>
 
 #include "app/editor_commands.h"
 #include "app/test/test_application.h"
@@ -102,6 +103,47 @@ TEST(MainFrame, ASavedLayoutComesBackAndGarbageGivesTheFirstRunOne) {
         EXPECT_EQ(frame.dockWidgetArea(frame.bar(BarId::Scene)), Qt::LeftDockWidgetArea);
         EXPECT_TRUE(frame.bar(BarId::Timeline)->isVisible());
     }
+}
+
+TEST(MainFrame, AltAChecksRecordAndTheRecordButtonShowsImageEight) {
+    App();
+    MainFrame frame;
+    app::CommandDispatcher dispatcher;
+    bool recording = false;
+    dispatcher.Register(app::cmd::kRecordAnimation, [&recording] { recording = !recording; }, {},
+                        [&recording] { return recording; });
+    BuildMenuBar(frame, dispatcher);
+    BuildAnimationToolbar(frame, dispatcher);
+    frame.resize(1000, 700);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QAction* record = frame.animationToolbar()->actions().at(MainFrame::kRecordButton);
+    EXPECT_EQ(record->objectName().toStdString(), "tb32774");
+    EXPECT_EQ(record->property("image").toInt(), 6);
+
+    QTest::keyClick(&frame, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(recording);
+    RefreshAnimationToolbar(frame, dispatcher);
+    EXPECT_EQ(record->property("image").toInt(), 8);
+    record->trigger();  // the button itself
+    EXPECT_FALSE(recording);
+    EXPECT_EQ(record->property("image").toInt(), 6);
+// Closing asks first: a refusal keeps the window open and the program running.
+TEST(MainFrame, ClosingAsksAndARefusalKeepsTheWindow) {
+    App();
+    MainFrame frame;
+    frame.show();
+    bool allow = false;
+    int asked = 0, closed = 0;
+    frame.mayClose = [&] { ++asked; return allow; };
+    frame.onClose = [&] { ++closed; };
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(frame.isVisible());
+    allow = true;
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(closed, 1);
 }
 
 TEST(EditorMenus, UndoAndRedoNameTheirStepByEveryKeyAndATextFieldKeepsCtrlZ) {

@@ -1,0 +1,144 @@
+// saver/test/saver_runtime_test.cpp
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "persist/block_store.h"
+#include "platform/file_io.h"
+#include "platform/little_endian.h"
+#include "platform/testing/temp_dir.h"
+#include "saver/saver_command_line.h"
+#include "saver/saver_settings.h"
+
+namespace orv::saver {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(SaverCommandLine, FirstTokenChoosesTheAction) {
+    struct Case {
+        std::vector<std::string> args;
+        SaverAction action;
+        SaverHost host;
+        uint64_t window;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{}, SaverAction::Run, SaverHost::FullScreen, 0, ""},
+        {{"/S"}, SaverAction::Run, SaverHost::FullScreen, 0, ""},
+        {{"/c:1234"}, SaverAction::Setup, SaverHost::FullScreen, 0, ""},
+        {{"/C"}, SaverAction::Setup, SaverHost::FullScreen, 0, ""},
+        {{"/p", "1234"}, SaverAction::Preview, SaverHost::Window, 1234, ""},
+        {{"/p 1234"}, SaverAction::Preview, SaverHost::Window, 1234, ""},
+        {{"/a"}, SaverAction::Password, SaverHost::FullScreen, 0, ""},
+        {{"/testpreview"}, SaverAction::TestPreview, SaverHost::FullScreen, 0, ""},
+        {{"/x"}, SaverAction::Unknown, SaverHost::FullScreen, 0, ""},
+        // Only the first token chooses: "/s" later on does not make "/c" a run.
+        {{"/c", "/s"}, SaverAction::Setup, SaverHost::FullScreen, 0, ""},
+        {{"/f '/srv/s/x.scr'"}, SaverAction::Run, SaverHost::FullScreen, 0, "/srv/s/x.scr"},
+        {{"/f", "'/srv/s/X Y.scr'"}, SaverAction::Run, SaverHost::FullScreen, 0, "/srv/s/X Y.scr"},
+        {{"/F", "/srv/s/x.scr", "/c"}, SaverAction::Setup, SaverHost::FullScreen, 0, "/srv/s/x.scr"},
+        {{"-root"}, SaverAction::Run, SaverHost::Root, 0, ""},
+        {{"-window-id", "0x2a00007"}, SaverAction::Run, SaverHost::Window, 0x2a00007, ""},
+        {{"-window-id", "44040199"}, SaverAction::Run, SaverHost::Window, 44040199, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const auto parsed = ParseSaverCommandLine(c.args);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+        EXPECT_EQ(parsed->action, c.action);
+        EXPECT_EQ(parsed->host, c.host);
+        EXPECT_EQ(parsed->windowId, c.window);
+        EXPECT_EQ(parsed->packageFile, c.file);
+    }
+}
+
+TEST(SaverCommandLine, BadValuesAreErrors) {
+    const std::vector<std::string> cases[] = {
+        {"/p", "window"}, {"/p"}, {"-window-id", "12ab"}, {"-window-id", "0"}, {"-window-id"},
+        {"/f"}, {"--at-time", "x"}, {"--at-time", "-1"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_FALSE(ParseSaverCommandLine(args).ok());
+    }
+    const auto timed = ParseSaverCommandLine({"--stats", "--at-time", "2", "-window-id", "7"});
+    ASSERT_TRUE(timed.ok());
+    EXPECT_TRUE(timed->stats);
+    EXPECT_EQ(timed->atTime, 2.0);
+}
+
+TEST(SaverSettings, RecordsRoundTripAndCheckEveryValue) {
+    SaverSettings s;
+    s.width = 800;
+    s.musicMode = MusicMode::Selected;
+    s.selectedMusic = std::string(300, 'm');
+    const Bytes record = s.Save();
+    ASSERT_EQ(record.size(), 296u);
+    EXPECT_EQ(record[275], 0);  // the string field always ends with NUL
+    SaverSettings read;
+    ASSERT_TRUE(read.Load(record));
+    EXPECT_EQ(read.width, 800);
+    EXPECT_EQ(read.selectedMusic.size(), 255u);
+
+    Bytes bad = record;
+    platform::StoreI32(&bad[16], 7);      // music mode
+    platform::StoreI32(&bad[12], 24);     // bits per pixel
+    platform::StoreI32(&bad[4], -5);      // width
+    std::fill(bad.begin() + 20, bad.begin() + 276, 'x');  // no NUL
+    ASSERT_TRUE(read.Load(bad));
+    EXPECT_EQ(read.musicMode, MusicMode::Project);
+    EXPECT_EQ(read.bitsPerPixel, 16);
+    EXPECT_EQ(read.width, 1024);
+    EXPECT_EQ(read.selectedMusic.size(), 255u);
+    EXPECT_FALSE(read.Load(Bytes(295)));
+    EXPECT_FALSE(read.Load(Bytes(297)));
+
+    AquariumSettings a;
+    Bytes aq = a.Save();
+    ASSERT_EQ(aq.size(), 656u);
+    EXPECT_EQ(platform::LoadI32(&aq[644]), 0);
+    platform::StoreI32(&aq[648], 12);  // preset index
+    platform::StoreF32(&aq[244 + 40 * 3 + 12], std::numeric_limits<float>::quiet_NaN());  // flow speed
+    platform::StoreF32(&aq[40], 1e9f);  // volume
+    AquariumSettings readA;
+    ASSERT_TRUE(readA.Load(aq));
+    EXPECT_EQ(readA.preset, 1);
+    EXPECT_FLOAT_EQ(readA.presets[3].flowSpeed(), 1.36f);
+    EXPECT_FLOAT_EQ(readA.volumeFirst, 65535.0f);
+}
+
+TEST(SaverSettings, FileKeepsOtherKeysAndWritesMissingOnes) {
+    testing::TempDir dir;
+    SettingsFile file((dir / "cfg" / "ssconf2.bin").string());
+    SaverSettings s;
+    s.width = 640;
+    AquariumSettings a;
+    EXPECT_FALSE(file.Load(kSettingsKey, s, &a));  // missing: written with the current values
+    s.width = 320;
+    ASSERT_TRUE(file.Save(kSecondVariantKey, s, nullptr).ok());
+
+    SaverSettings first, second;
+    EXPECT_TRUE(file.Load(kSettingsKey, first, &a));
+    EXPECT_TRUE(file.Load(kSecondVariantKey, second, nullptr));
+    EXPECT_EQ(first.width, 640);
+    EXPECT_EQ(second.width, 320);
+
+    persist::BlockStore store, entry;
+    ASSERT_EQ(store.Deserialize(*platform::ReadWholeFile(file.path())), persist::LoadError::None);
+    ASSERT_EQ(entry.Deserialize(*store.Get(kSettingsKey)), persist::LoadError::None);
+    EXPECT_EQ(entry.Get(1)->size(), 296u);
+    EXPECT_EQ(entry.Get(2)->size(), 656u);
+
+    // A foreign file is replaced by a fresh entry.
+    ASSERT_TRUE(platform::WriteWholeFile(file.path(), Bytes{'n', 'o', 'p', 'e'}).ok());
+    SaverSettings fresh;
+    EXPECT_FALSE(file.Load(kSettingsKey, fresh, nullptr));
+    EXPECT_TRUE(file.Load(kSettingsKey, fresh, nullptr));
+}
+
+}  // namespace
+}  // namespace orv::saver
