@@ -190,6 +190,8 @@ void RefreshAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatche
         record->setProperty("image", int(image));
         record->setIcon(ToolbarIcon(image));
     }
+}
+
 void RefreshMenus(QMainWindow& window, const app::CommandDispatcher& dispatcher) {
     for (QAction* action : window.findChildren<QAction*>()) RefreshAction(*action, dispatcher);
 }

@@ -129,6 +129,8 @@ TEST(MainFrame, AltAChecksRecordAndTheRecordButtonShowsImageEight) {
     record->trigger();  // the button itself
     EXPECT_FALSE(recording);
     EXPECT_EQ(record->property("image").toInt(), 6);
+}
+
 // Closing asks first: a refusal keeps the window open and the program running.
 TEST(MainFrame, ClosingAsksAndARefusalKeepsTheWindow) {
     App();
