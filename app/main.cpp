@@ -182,6 +182,10 @@ int main(int argc, char** argv) {
     // logs its messages instead of showing them; it draws in the framework's own window. The
     // editor shows its image in the viewport of its main frame.
     const bool saver = orv::project::SaverMode();
+    if (saver && scripted) {
+        std::cerr << "orvane: " << options.script << ": a script drives the editor, not a screen saver\n";
+        return 3;
+    }
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     orv::app::QtHost host;
@@ -234,6 +238,7 @@ int main(int argc, char** argv) {
     orv::app::CommandDispatcher commands;
     std::unique_ptr<orv::app::CommandModel> commandModel;
     std::unique_ptr<orv::app::EditHistory> history;
+    QMetaObject::Connection historyMoved;
     if (!saver) {
         settings = std::make_unique<orv::app::EditorSettings>();
         settings->Load();
@@ -259,10 +264,12 @@ int main(int argc, char** argv) {
         const auto showTitle = [&frame, &history, &project, &commands] {
             frame->setWindowTitle(FrameTitle(project));
             frame->setWindowModified(history->modified());
-            // Undo and Redo name the step they would take.
             orv::ui::RefreshMenus(*frame, commands);
         };
         orv::app::RecordCommands(commands, *history, showTitle);
+        // Undo and Redo name the step they would take, however the history moved.
+        historyMoved = QObject::connect(&history->stack(), &QUndoStack::indexChanged, frame.get(),
+                                        [&frame, &commands] { orv::ui::RefreshMenus(*frame, commands); });
         // Saving marks documents saved; replacing or closing modified ones asks first.
         orv::app::GuardUnsavedWork(*commandModel, *history);
         frame->mayClose = [&commandModel, &history, showTitle] {
@@ -401,6 +408,8 @@ int main(int argc, char** argv) {
     const orv::render::Enumeration devices = app.Devices();
     host.Window()->SetInputFilter(nullptr);
     if (viewportWidget) viewportWidget->removeEventFilter(&viewport);
+    // The history empties itself as it goes: the menus are not asked about it any more.
+    QObject::disconnect(historyMoved);
     if (settings) {
         settings->barState = closedLayout.isEmpty() ? frame->SaveLayout() : closedLayout;
         settings->TakeDirectories(orv::persist::Media());

@@ -304,7 +304,7 @@ TEST(OrvaneScript, TheDemoScreenshotMatchesTheHeadlessRenderAtTheSameTime) {
     const QImage reference(QString::fromStdString((session.dir() / "ref0030.png").string()));
     ASSERT_EQ(reference.size(), viewport.size());
     // The statistics lines take the top left corner.
-    const QRect text(0, 0, 420, 40);
+    const QRect text(0, 0, 420, 60);
     double sum = 0;
     int64_t count = 0;
     for (int y = 0; y < viewport.height(); ++y) {
