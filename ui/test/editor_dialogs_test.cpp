@@ -16,7 +16,9 @@
 
 #include "app/editor_settings.h"
 #include "app/test/test_application.h"
+#include "platform/gfx/null_device.h"
 #include "platform/prompter.h"
+#include "ui/texture_viewer.h"
 
 namespace orv::ui {
 namespace {
@@ -128,6 +130,59 @@ TEST_F(DirectoriesDialogTest, AFullTableAsksNothing) {
     Control<QPushButton>(dialog, "d193.c3")->click();
     EXPECT_TRUE(prompter.Log().empty());
     EXPECT_EQ(Control<QTreeWidget>(dialog, "d193.c1200")->topLevelItemCount(), 20);
+}
+
+TEST(TextureViewer, ConvertsEachPlainFormatAndHonoursThePitch) {
+    struct Case {
+        const char* name;
+        gfx::Format format;
+        uint32_t width, height, pitch;
+        std::vector<uint8_t> firstPixel;  // the rest are zero
+        QRgb expected;                     // the first pixel shown; 0 = nothing shown
+    };
+    const Case cases[] = {
+        {"A8R8G8B8", gfx::Format::A8R8G8B8, 32, 32, 128, {0x30, 0x20, 0x10, 0x80}, qRgb(0x10, 0x20, 0x30)},
+        {"X8R8G8B8 padded", gfx::Format::X8R8G8B8, 33, 32, 160, {0x30, 0x20, 0x10, 0x00}, qRgb(0x10, 0x20, 0x30)},
+        {"R5G6B5 padded", gfx::Format::R5G6B5, 32, 40, 80, {0x00, 0xF8}, qRgb(255, 0, 0)},
+        {"X1R5G5B5", gfx::Format::X1R5G5B5, 32, 32, 64, {0xE0, 0x03}, qRgb(0, 255, 0)},
+        {"A4R4G4B4", gfx::Format::A4R4G4B4, 32, 32, 64, {0x0F, 0xF0}, qRgb(0, 0, 255)},
+        {"DXT1", gfx::Format::Dxt1, 32, 32, 64, {}, 0},
+        {"too narrow", gfx::Format::A8R8G8B8, 31, 64, 124, {}, 0},
+        {"pitch below a row", gfx::Format::A8R8G8B8, 32, 32, 100, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bits(size_t(c.pitch) * c.height, 0);
+        std::copy(c.firstPixel.begin(), c.firstPixel.end(), bits.begin());
+        // A marker in the second row's first pixel: a reader that ignores the pitch misses it.
+        const uint32_t bpp = gfx::IsCompressed(c.format) ? 0 : gfx::RowPitch(c.format, 1);
+        if (bpp) std::copy(c.firstPixel.begin(), c.firstPixel.end(), bits.begin() + c.pitch);
+        const QImage image = TextureViewerImage(c.format, c.width, c.height, bits.data(), c.pitch);
+        if (c.expected == 0) {
+            EXPECT_TRUE(image.isNull());
+            continue;
+        }
+        ASSERT_EQ(image.size(), QSize(int(c.width), int(c.height)));
+        EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, c.expected & 0xFFFFFF);
+        EXPECT_EQ(image.pixel(0, 1) & 0xFFFFFF, c.expected & 0xFFFFFF);
+        EXPECT_EQ(image.pixel(1, 0) & 0xFFFFFF, 0u);
+    }
+}
+
+TEST(TextureViewer, ShowsATextureAtItsSizeAndHidesWhatItCannotShow) {
+    App();
+    gfx::NullDevice device;
+    QWidget viewer(nullptr, Qt::Tool);
+    auto big = device.CreateTexture(48, 40, 1, 0, gfx::Format::X8R8G8B8);
+    ASSERT_TRUE(big);
+    ShowTexture(viewer, **big);
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.size(), QSize(48, 40));
+    auto small = device.CreateTexture(16, 16, 1, 0, gfx::Format::X8R8G8B8);
+    ASSERT_TRUE(small);
+    ShowTexture(viewer, **small);
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_EQ(viewer.size(), QSize(64, 64));
 }
 
 }  // namespace
