@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -175,6 +176,23 @@ bool IsSaverRun(const std::vector<std::string>& args) {
 }
 
 std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& run) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        std::cout << "Usage: SAVER [/s | /c[:N] | /p ID | /a | /testpreview] [-root | -window-id ID] [--stats]\n"
+                     "             [--at-time T] [--no-dialogs]\n"
+                     "       orvane /f 'SAVER' [...]\n"
+                     "A built screen saver. Without arguments or with /s it installs itself into\n"
+                     "$XDG_DATA_HOME/OrvaneDorurV2/savers/ (and the programs: list of ~/.xscreensaver),\n"
+                     "and run from there it plays full screen until a key, a click or a run of mouse moves.\n"
+                     "  /c[:N]          save the settings ($XDG_CONFIG_HOME/OrvaneDorurV2/ssconf2.bin)\n"
+                     "  /p ID           draw into window ID for 15 seconds\n"
+                     "  -root           play now: into $XSCREENSAVER_WINDOW when set, else full screen\n"
+                     "  -window-id ID   play into window ID (decimal or 0x...)\n"
+                     "  /f 'FILE'       play the package of another saver file\n"
+                     "  --stats         print the choices made, the time to the first frame and the frame rate\n"
+                     "  --at-time T     hold the project at T seconds\n"
+                     "A damaged package prints \"error 007 (5438)\" and exits with 1.\n";
+        return 0;
+    }
     auto command = saver::ParseSaverCommandLine(args);
     if (!command.ok()) {
         std::cerr << "orvane: " << command.error().message << '\n';

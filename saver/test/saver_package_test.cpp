@@ -145,7 +145,7 @@ protected:
             contents.push_back(Text(content));
         }
         const Bytes project = Text("P3");
-        return ArchiveStore(paths, contents, std::span<const uint8_t>(project)).Pack();
+        return persist::PackPlain(SerializeArchive(paths, contents, std::span<const uint8_t>(project)));
     }
     testing::TempDir dir;
 };
