@@ -170,8 +170,11 @@ void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& 
 
 bool IsSaverRun(const std::vector<std::string>& args) {
     if (saver::RunsFromSaverFile()) return true;
-    for (const std::string& a : args)
-        if (a.size() >= 2 && a[0] == '/' && (a[1] == 'f' || a[1] == 'F')) return true;
+    // "/f" alone or followed by a blank or a quote: an editor file such as "/files/a.x2" is no option.
+    for (const std::string& a : args) {
+        if (a.size() < 2 || a[0] != '/' || (a[1] != 'f' && a[1] != 'F')) continue;
+        if (a.size() == 2 || a[2] == ' ' || a[2] == '\'' || a[2] == '"') return true;
+    }
     return false;
 }
 

@@ -1,5 +1,6 @@
 // persist/block_store.cpp
 #include "persist/block_store.h"
+#include "persist/packed_record.h"
 
 #include <algorithm>
 #include <cstring>

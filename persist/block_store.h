@@ -93,12 +93,6 @@ private:
     std::vector<Slot> slots_;
 };
 
-// The packed record of a plain form (what Pack writes for the store whose Serialize gave
-// `plain`), for writers that assemble a large plain form without copying it into a store.
-std::vector<uint8_t> PackPlain(std::span<const uint8_t> plain);
-// The same for a plain form given in consecutive pieces.
-std::vector<uint8_t> PackPlainParts(std::span<const std::span<const uint8_t>> parts);
-
 // Stores `bytes` under `id` unless they are empty; returns whether it stored. Record writers use
 // it for optional fields, so an absent value produces no block at all.
 bool PutIfPresent(int32_t id, BlockStore& store, std::span<const uint8_t> bytes);

@@ -1,6 +1,5 @@
 // saver/media_archive.cpp
 #include "saver/media_archive.h"
-#include "saver/write_all.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -10,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "persist/packed_record.h"
 #include "platform/little_endian.h"
+#include "saver/write_all.h"
 
 namespace orv::saver {
 namespace {
