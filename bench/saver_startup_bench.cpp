@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     Shared();
-    for (auto [name, fn] : {std::pair{"SaverFirstFrame", SaverFirstFrame}, std::pair{"RenderOneFrame", RenderOneFrame}})
+    using Fn = void (*)(benchmark::State&);
+    const std::pair<const char*, Fn> benchmarks[] = {{"SaverFirstFrame", SaverFirstFrame}, {"RenderOneFrame", RenderOneFrame}};
+    for (auto [name, fn] : benchmarks)
         benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
     orv::bench::RatioReporter reporter(PrintRatios);
     return orv::bench::RunWithRatios(argc, argv, reporter, 3);
