@@ -210,6 +210,9 @@ std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& ru
             return 1;
         }
     }
+    // Every mouse move counts towards ending a plain saver: moves must not be merged while a
+    // slow frame is drawn.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     run.session = std::make_shared<saver::SaverSession>();
     if (Status opened = run.session->Open(path); !opened.ok()) return BadPackage(opened.error().message);
 
