@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -169,12 +170,32 @@ void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& 
 
 bool IsSaverRun(const std::vector<std::string>& args) {
     if (saver::RunsFromSaverFile()) return true;
-    for (const std::string& a : args)
-        if (a.size() >= 2 && a[0] == '/' && (a[1] == 'f' || a[1] == 'F')) return true;
+    // "/f" alone or followed by a blank or a quote: an editor file such as "/files/a.x2" is no option.
+    for (const std::string& a : args) {
+        if (a.size() < 2 || a[0] != '/' || (a[1] != 'f' && a[1] != 'F')) continue;
+        if (a.size() == 2 || a[2] == ' ' || a[2] == '\'' || a[2] == '"') return true;
+    }
     return false;
 }
 
 std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& run) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        std::cout << "Usage: SAVER [/s | /c[:N] | /p ID | /a | /testpreview] [-root | -window-id ID] [--stats]\n"
+                     "             [--at-time T] [--no-dialogs]\n"
+                     "       orvane /f 'SAVER' [...]\n"
+                     "A built screen saver. Without arguments or with /s it installs itself into\n"
+                     "$XDG_DATA_HOME/OrvaneDorurV2/savers/ (and the programs: list of ~/.xscreensaver),\n"
+                     "and run from there it plays full screen until a key, a click or a run of mouse moves.\n"
+                     "  /c[:N]          save the settings ($XDG_CONFIG_HOME/OrvaneDorurV2/ssconf2.bin)\n"
+                     "  /p ID           draw into window ID for 15 seconds\n"
+                     "  -root           play now: into $XSCREENSAVER_WINDOW when set, else full screen\n"
+                     "  -window-id ID   play into window ID (decimal or 0x...)\n"
+                     "  /f 'FILE'       play the package of another saver file\n"
+                     "  --stats         print the choices made, the time to the first frame and the frame rate\n"
+                     "  --at-time T     hold the project at T seconds\n"
+                     "A damaged package prints \"error 007 (5438)\" and exits with 1.\n";
+        return 0;
+    }
     auto command = saver::ParseSaverCommandLine(args);
     if (!command.ok()) {
         std::cerr << "orvane: " << command.error().message << '\n';
@@ -189,6 +210,9 @@ std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& ru
             return 1;
         }
     }
+    // Every mouse move counts towards ending a plain saver: moves must not be merged while a
+    // slow frame is drawn.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     run.session = std::make_shared<saver::SaverSession>();
     if (Status opened = run.session->Open(path); !opened.ok()) return BadPackage(opened.error().message);
 

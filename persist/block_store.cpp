@@ -1,5 +1,6 @@
 // persist/block_store.cpp
 #include "persist/block_store.h"
+#include "persist/packed_record.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,18 +203,29 @@ LoadError BlockStore::Load(std::span<const uint8_t> plain) {
     return LoadError::None;
 }
 
-std::vector<uint8_t> BlockStore::Pack() const {
-    const std::vector<uint8_t> plain = Serialize();
-    const int32_t room = OutputRoom(plain.size());
+std::vector<uint8_t> BlockStore::Pack() const { return PackPlain(Serialize()); }
+
+std::vector<uint8_t> PackPlain(std::span<const uint8_t> plain) {
+    const std::span<const uint8_t> parts[] = {plain};
+    return PackPlainParts(parts);
+}
+
+std::vector<uint8_t> PackPlainParts(std::span<const std::span<const uint8_t>> parts) {
+    size_t plainSize = 0;
+    for (const auto& part : parts) plainSize += part.size();
+    const int32_t room = OutputRoom(plainSize);
 
     // The stored record leaves out the stream's last 8 bytes (Adler-32 and 4 bytes of deflate
     // data), so the plain form must be decodable without them. A sync flush after the plain form
     // byte-aligns it and emits a 4-byte empty block; the filler then adds a final block of its
     // own, so at least 8 deflate bytes follow the last bit of the plain form.
     static constexpr uint8_t kFiller[kFillerSize] = {};
-    std::vector<uint8_t> record(kHeaderSize + std::max<size_t>(size_t(room), compressBound(uLong(plain.size())) + 64));
+    std::vector<uint8_t> record(kHeaderSize + std::max<size_t>(size_t(room), compressBound(uLong(plainSize)) + 64));
     z_stream* zs = Deflater::Fresh();
-    const bool ok = zs && Deflate(*zs, record, plain, Z_SYNC_FLUSH) && Deflate(*zs, record, kFiller, Z_FINISH);
+    bool ok = zs != nullptr;
+    for (const auto& part : parts)
+        if (ok && !part.empty()) ok = Deflate(*zs, record, part, Z_NO_FLUSH);
+    ok = ok && Deflate(*zs, record, {}, Z_SYNC_FLUSH) && Deflate(*zs, record, kFiller, Z_FINISH);
     if (!ok) return {};  // zlib fails only when out of memory
     const size_t streamSize = zs->total_out;
 

@@ -1,6 +1,5 @@
 // saver/media_archive.cpp
 #include "saver/media_archive.h"
-#include "saver/write_all.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -9,6 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "persist/packed_record.h"
+#include "platform/little_endian.h"
+#include "saver/write_all.h"
 
 namespace orv::saver {
 namespace {
@@ -37,13 +40,46 @@ std::string UnsafeNameReason(std::string_view name) {
     return {};
 }
 
-persist::BlockStore ArchiveStore(const persist::BlockStore& pathStore, std::span<const std::vector<uint8_t>> files,
+namespace {
+
+// The plain form's pieces: count and directory, the path list, then each block's bytes.
+struct ArchivePieces {
+    std::vector<uint8_t> head, paths;
+    std::vector<std::span<const uint8_t>> parts;
+};
+
+void CollectPieces(ArchivePieces& pieces, const persist::BlockStore& pathStore, std::span<const std::vector<uint8_t>> files,
+                   std::optional<std::span<const uint8_t>> project) {
+    pieces.paths = pathStore.Serialize();
+    std::vector<std::pair<int32_t, std::span<const uint8_t>>> blocks{{kPathListBlock, pieces.paths}};
+    for (size_t i = 0; i < files.size(); ++i) blocks.emplace_back(int32_t(i + 1), files[i]);
+    if (project) blocks.emplace_back(kProjectBlock, *project);
+    pieces.head.resize(4 + 8 * blocks.size());
+    platform::StoreU32(pieces.head.data(), uint32_t(blocks.size()));
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        platform::StoreU32(&pieces.head[4 + 8 * i], uint32_t(blocks[i].first));
+        platform::StoreU32(&pieces.head[8 + 8 * i], uint32_t(blocks[i].second.size()));
+    }
+    pieces.parts.push_back(pieces.head);
+    for (const auto& b : blocks) pieces.parts.push_back(b.second);
+}
+
+}  // namespace
+
+std::vector<uint8_t> PackArchive(const persist::BlockStore& pathStore, std::span<const std::vector<uint8_t>> files,
                                  std::optional<std::span<const uint8_t>> project) {
-    persist::BlockStore store;
-    store.Put(kPathListBlock, pathStore.Serialize());
-    for (size_t i = 0; i < files.size(); ++i) store.Put(int32_t(i + 1), files[i]);
-    if (project) store.Put(kProjectBlock, *project);
-    return store;
+    ArchivePieces pieces;
+    CollectPieces(pieces, pathStore, files, project);
+    return persist::PackPlainParts(pieces.parts);
+}
+
+std::vector<uint8_t> SerializeArchive(const persist::BlockStore& pathStore, std::span<const std::vector<uint8_t>> files,
+                                      std::optional<std::span<const uint8_t>> project) {
+    ArchivePieces pieces;
+    CollectPieces(pieces, pathStore, files, project);
+    std::vector<uint8_t> plain;
+    for (const auto& part : pieces.parts) plain.insert(plain.end(), part.begin(), part.end());
+    return plain;
 }
 
 Status MediaArchive::Open(std::span<const uint8_t> envelope) {

@@ -66,9 +66,13 @@ private:
 };
 
 // The archive's path list from a file list's path store, its files' bytes (one per listed path,
-// in order) and, when given, the serialized project: the plain store of Open's layout.
-persist::BlockStore ArchiveStore(const persist::BlockStore& pathStore, std::span<const std::vector<uint8_t>> files,
+// in order) and, when given, the serialized project: the plain form of the store Open reads,
+// written in one pass.
+// The packed envelope of that plain form, compressed straight from the files' bytes.
+std::vector<uint8_t> PackArchive(const persist::BlockStore& pathStore, std::span<const std::vector<uint8_t>> files,
                                  std::optional<std::span<const uint8_t>> project);
+std::vector<uint8_t> SerializeArchive(const persist::BlockStore& pathStore, std::span<const std::vector<uint8_t>> files,
+                                      std::optional<std::span<const uint8_t>> project);
 
 // Why a bare name cannot be written as a file; empty when it can.
 std::string UnsafeNameReason(std::string_view name);

@@ -308,11 +308,10 @@ Result<BuildReport> BuildSaverFile(const project::ProjectFile& project, const Bu
 
     Tell(progress, "compressing the media archive", 0.3);
     const Bytes projectBytes = project::WriteProjectStore(project);
-    const Bytes envelope =
-        ArchiveStore(collect.list().pathStore(), collect.contents(), std::span<const uint8_t>(projectBytes)).Pack();
+    Bytes envelope = PackArchive(collect.list().pathStore(), collect.contents(), std::span<const uint8_t>(projectBytes));
     if (envelope.empty()) return Error{"out of memory while compressing the media archive"};
     SaverPackage package;
-    package.AddChunk(envelope, kArchiveChunk);
+    package.AddChunk(std::move(envelope), kArchiveChunk);
     uint8_t imageSize[4];
     platform::StoreU32(imageSize, uint32_t(image->size()));
     package.AddChunk(imageSize, kImageSizeChunk);
@@ -323,7 +322,7 @@ Result<BuildReport> BuildSaverFile(const project::ProjectFile& project, const Bu
             auto bytes = platform::ReadWholeFile(file);
             if (bytes.ok() && thumbs.Add(file.string()) == SaverFileList::AddResult::Added) contents.push_back(std::move(*bytes));
         }
-        package.AddChunk(ArchiveStore(thumbs.pathStore(), contents, std::nullopt).Serialize(), kThumbsChunk);
+        package.AddChunk(SerializeArchive(thumbs.pathStore(), contents, std::nullopt), kThumbsChunk);
     }
     std::string setupFlash = settings.setupFlashPath;
     if (setupFlash.empty() || !platform::FileExists(setupFlash)) setupFlash = persist::RunningProgramFolder() + "ssetup.swf";

@@ -28,10 +28,14 @@ uint32_t ByteSum(std::span<const uint8_t> bytes) {
 }
 
 int SaverPackage::AddChunk(std::span<const uint8_t> bytes, std::string_view name) {
+    return AddChunk(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
+}
+
+int SaverPackage::AddChunk(std::vector<uint8_t>&& bytes, std::string_view name) {
     Chunk chunk;
     chunk.name = std::string(name.substr(0, std::min(name.size(), kChunkNameField - 1)));
     if (const size_t nul = chunk.name.find('\0'); nul != std::string::npos) chunk.name.resize(nul);
-    chunk.owned.assign(bytes.begin(), bytes.end());
+    chunk.owned = std::move(bytes);
     chunk.bytes = chunk.owned;
     chunks_.push_back(std::move(chunk));
     return chunkCount();

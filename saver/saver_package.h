@@ -31,6 +31,8 @@ class SaverPackage {
 public:
     // Copies `bytes` as a new chunk named `name` (cut to 27 bytes); returns the number of chunks.
     int AddChunk(std::span<const uint8_t> bytes, std::string_view name);
+    // The same, taking over `bytes` instead of copying them.
+    int AddChunk(std::vector<uint8_t>&& bytes, std::string_view name);
 
     // The container: exactly 16 + 36 * count + total bytes.
     std::vector<uint8_t> Serialize() const;

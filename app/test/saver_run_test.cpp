@@ -60,7 +60,7 @@ protected:
 
     // Starts `program` with `args`; stdout and stderr go to files in the test folder.
     pid_t Start(const fs::path& program, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
-        std::vector<std::string> env;
+        std::vector<std::string> env = extraEnv;  // first: the first of a name wins
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
             if (v.starts_with("XDG_") || v.starts_with("HOME=") || v.starts_with("XSCREENSAVER_WINDOW=")) continue;
@@ -72,7 +72,6 @@ protected:
         env.push_back("HOME=" + (root / "home").string());
         env.push_back("SDL_AUDIODRIVER=dummy");
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<std::string> argv{program.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> rawArgs, rawEnv;
@@ -169,8 +168,11 @@ TEST_F(SaverRun, QuietActionsEndAtOnceAndSetupSavesTheSettings) {
 }
 
 TEST_F(SaverRun, RunsFromACopyAndEndsCleanlyOnSigterm) {
-    const pid_t pid = Start(saver_, {"-root", "--stats", "--at-time", "2"});
+    // The project's music plays from the unpacked module into SDL's disk capture.
+    const fs::path audio = root / "audio.raw";
+    const pid_t pid = Start(saver_, {"-root", "--stats"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()});
     ASSERT_TRUE(WaitForErr("first frame: ", 90)) << Err();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     EXPECT_NE(Err().find("{\"mode\": \"root\", \"windows\": 1"), std::string::npos) << Err();
     EXPECT_EQ(RuntimeFolders().size(), 1u);
     ::kill(pid, SIGTERM);
@@ -180,6 +182,9 @@ TEST_F(SaverRun, RunsFromACopyAndEndsCleanlyOnSigterm) {
     ASSERT_EQ(settings.Deserialize(*platform::ReadWholeFile(root / "config" / "OrvaneDorurV2" / "ssconf2.bin")),
               persist::LoadError::None);
     EXPECT_TRUE(settings.Get(3763));
+    const Bytes samples = *platform::ReadWholeFile(audio);
+    EXPECT_GT(samples.size(), 44100u);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](uint8_t b) { return b != 0; })) << "the music was silent";
 }
 
 TEST_F(SaverRun, InstallingTwiceGivesOneCopyAndOneEntry) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "persist/packed_record.h"
 #include "platform/little_endian.h"
 #include "platform/testing/temp_dir.h"
 #include "saver/media_archive.h"
@@ -55,8 +56,8 @@ TEST(SaverPackage, SerializedLayoutAndFindChunk) {
 
 TEST(SaverPackage, LongAndNullNamesAreCut) {
     SaverPackage p;
-    p.AddChunk({}, std::string(40, 'n'));
-    p.AddChunk({}, std::string_view());
+    p.AddChunk(Bytes{}, std::string(40, 'n'));
+    p.AddChunk(Bytes{}, std::string_view());
     SaverPackage read;
     const Bytes c = p.Serialize();
     ASSERT_TRUE(read.Attach(c).ok());
@@ -145,7 +146,7 @@ protected:
             contents.push_back(Text(content));
         }
         const Bytes project = Text("P3");
-        return ArchiveStore(paths, contents, std::span<const uint8_t>(project)).Pack();
+        return persist::PackPlain(SerializeArchive(paths, contents, std::span<const uint8_t>(project)));
     }
     testing::TempDir dir;
 };

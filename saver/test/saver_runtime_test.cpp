@@ -9,6 +9,7 @@
 #include "platform/little_endian.h"
 #include "platform/testing/temp_dir.h"
 #include "saver/saver_command_line.h"
+#include "saver/saver_input.h"
 #include "saver/saver_settings.h"
 
 namespace orv::saver {
@@ -138,6 +139,76 @@ TEST(SaverSettings, FileKeepsOtherKeysAndWritesMissingOnes) {
     SaverSettings fresh;
     EXPECT_FALSE(file.Load(kSettingsKey, fresh, nullptr));
     EXPECT_TRUE(file.Load(kSettingsKey, fresh, nullptr));
+}
+
+// Records what the keys asked of the aquarium.
+struct FakeAquarium : AquariumControl {
+    bool transition = false;
+    int started = 0, help = 0, activity = 0;
+    float flow = 0;
+    uint32_t volume = 0;
+    bool TransitionRunning() const override { return transition; }
+    void StartTransition(int preset) override { started = preset; }
+    void ToggleHelp() override { ++help; }
+    void UserActivity() override { ++activity; }
+    void FlowSpeedChanged(float f) override { flow = f; }
+    void ContrastChanged(int32_t) override {}
+    void VolumeChanged(uint32_t v) override { volume = v; }
+};
+
+TEST(SaverInput, PlainSaversEndOnAnyKeyAndOnARunOfMoves) {
+    AquariumSettings settings;
+    SaverInput input(nullptr, settings);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(input.OnMouseMove());
+    for (int i = 0; i < 300; ++i) input.OnFrame(0.02);  // the counter decays per frame
+    EXPECT_LT(input.mouseCounter(), 1.0f);
+    int moves = 1;
+    while (!input.OnMouseMove()) ++moves;
+    EXPECT_EQ(moves, 6);  // (c + 1) * 0.98 passes 5 on the sixth move
+    SaverInput keys(nullptr, settings);
+    EXPECT_TRUE(keys.OnKey('1'));
+    EXPECT_TRUE(keys.OnKey(vk::kLeftButton));
+}
+
+TEST(SaverInput, AquariumKeyTable) {
+    AquariumSettings settings;
+    FakeAquarium aquarium;
+    SaverInput input(&aquarium, settings);
+    EXPECT_TRUE(input.OnKey('0'));  // the main keyboard's 0 is no table key
+    EXPECT_FALSE(input.OnKey('1'));
+    EXPECT_EQ(aquarium.started, 1);
+    EXPECT_EQ(input.message(), "Settings Preset #1");
+
+    settings.volumeFirst = settings.volumeSecond = 768;
+    EXPECT_FALSE(input.OnKey('A'));  // 0 is refused; the old volume shows
+    EXPECT_EQ(settings.volumeFirst, 768.0f);
+    EXPECT_EQ(input.message(), "Sound Volume: 1%");
+    EXPECT_FALSE(input.OnKey('Q'));
+    EXPECT_EQ(settings.volumeFirst, 1536.0f);
+    EXPECT_EQ(aquarium.volume, 1536u | 1536u << 16);
+
+    const float flow = settings.active().flowSpeed();
+    EXPECT_FALSE(input.OnKey('E'));
+    EXPECT_FLOAT_EQ(settings.active().flowSpeed(), flow + 0.09f);
+    EXPECT_EQ(aquarium.flow, settings.active().flowSpeed());
+
+    // During a transition only 1-9, A, Q, Z and F1 act, and nothing ends the saver.
+    aquarium.transition = true;
+    EXPECT_FALSE(input.OnKey('E'));
+    EXPECT_FLOAT_EQ(settings.active().flowSpeed(), flow + 0.09f);
+    EXPECT_FALSE(input.OnKey('0'));
+    EXPECT_FALSE(input.OnKey(vk::kLeftButton));
+    EXPECT_FALSE(input.OnKey(vk::kF1));
+    EXPECT_EQ(aquarium.help, 1);
+    EXPECT_TRUE(settings.helpDismissed);
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(input.OnMouseMove());  // moves count as activity then
+    EXPECT_LT(input.mouseCounter(), 0.0f);
+
+    // Without exit-on-mouse an aquarium ignores moves; with it, a run of them ends it.
+    aquarium.transition = false;
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(input.OnMouseMove());
+    settings.exitOnMouse = true;
+    EXPECT_TRUE(input.OnMouseMove());
 }
 
 }  // namespace
