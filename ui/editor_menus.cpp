@@ -192,6 +192,36 @@ void RefreshAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatche
     }
 }
 
+namespace {
+
+void AddContextItems(QMenu& menu, const std::vector<app::MenuItem>& items, const app::CommandDispatcher* dispatcher) {
+    for (const app::MenuItem& item : items) {
+        if (item.separator()) {
+            menu.addSeparator();
+        } else if (item.submenu()) {
+            AddContextItems(*menu.addMenu(ActionText(item.text)), item.items, dispatcher);
+        } else {
+            QAction* action = menu.addAction(ActionText(item.text));
+            action->setObjectName(QString("ctx%1").arg(item.id));
+            action->setData(item.id);
+            action->setEnabled(!item.grayed && (!dispatcher || !dispatcher->Has(item.id) || dispatcher->Enabled(item.id)));
+        }
+    }
+}
+
+}  // namespace
+
+int32_t ContextMenu(int32_t menuId, QPoint globalPosition, const app::CommandDispatcher* dispatcher) {
+    const app::Menu* table = app::FindContextMenu(menuId);
+    if (!table) return 0;
+    QMenu menu;
+    menu.setObjectName(QString("menu%1").arg(menuId));
+    menu.setTitle(QString::fromStdString(table->title));
+    AddContextItems(menu, table->items, dispatcher);
+    const QAction* chosen = menu.exec(globalPosition);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
 void RefreshMenus(QMainWindow& window, const app::CommandDispatcher& dispatcher) {
     for (QAction* action : window.findChildren<QAction*>()) RefreshAction(*action, dispatcher);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <span>
 #include <string>
 
@@ -33,6 +34,11 @@ void RefreshAnimationToolbar(MainFrame& frame, app::CommandDispatcher& dispatche
 // texts that change with the state (Undo and Redo name their step). The C-form text of each
 // action is kept in its "menuText" property.
 void RefreshMenus(QMainWindow& window, const app::CommandDispatcher& dispatcher);
+
+// Shows context menu `menuId` (139..153) at `globalPosition` and waits for the choice: the chosen
+// item's command id, or 0 when the menu is dismissed or there is no such menu. Each item is an
+// action "ctx<id>", enabled unless the table grays it or `dispatcher` (when given) disables it.
+int32_t ContextMenu(int32_t menuId, QPoint globalPosition, const app::CommandDispatcher* dispatcher = nullptr);
 
 // Registers the frame's own commands: the bars and tool windows shown and hidden (checked while
 // visible) and Exit (closes the window).

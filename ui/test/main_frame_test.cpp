@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QLineEdit>
 
@@ -202,6 +204,42 @@ TEST(EditorMenus, UndoAndRedoNameTheirStepByEveryKeyAndATextFieldKeepsCtrlZ) {
     QTest::keySequence(field, QKeySequence("Ctrl+Z"));
     EXPECT_EQ(undos, 2);
     EXPECT_EQ(field->text().toStdString(), "");
+}
+
+// A context menu gives the id chosen, or 0 when it is dismissed.
+TEST(ContextMenu, GivesTheChosenIdOrZero) {
+    App();
+    const auto choose = [](const char* action) {
+        QTimer::singleShot(100, [action] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(popup->objectName().toStdString(), "menu140");
+            if (!*action) {
+                popup->close();
+                return;
+            }
+            QAction* item = popup->findChild<QAction*>(action);
+            ASSERT_NE(item, nullptr);
+            static_cast<QMenu*>(popup)->setActiveAction(item);
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+    };
+    choose("ctx32813");
+    EXPECT_EQ(ContextMenu(140, QPoint(100, 100)), 32813);  // "Set Active"
+    choose("");
+    EXPECT_EQ(ContextMenu(140, QPoint(100, 100)), 0);
+    EXPECT_EQ(ContextMenu(999, QPoint(100, 100)), 0);
+    // Items the dispatcher disables are shown disabled.
+    app::CommandDispatcher dispatcher;
+    dispatcher.Register(32799, [] {}, [] { return false; });
+    QTimer::singleShot(100, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_FALSE(popup->findChild<QAction*>("ctx32799")->isEnabled());
+        EXPECT_TRUE(popup->findChild<QAction*>("ctx32814")->isEnabled());
+        popup->close();
+    });
+    EXPECT_EQ(ContextMenu(140, QPoint(100, 100), &dispatcher), 0);
 }
 
 }  // namespace
