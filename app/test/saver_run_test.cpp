@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "persist/block_store.h"
@@ -235,7 +236,12 @@ TEST_F(SaverRun, AFewMovesKeepItAndManyOrAKeyEndIt) {
 class HostWindow {
 public:
     HostWindow() {
-        display_ = XOpenDisplay(nullptr);
+        // The server may be busy with a program that just ended: try for a few seconds.
+        for (int attempt = 0; attempt < 50 && !display_; ++attempt) {
+            display_ = XOpenDisplay(nullptr);
+            if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!display_) throw std::runtime_error("cannot open the test's X display");
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
         XMapWindow(display_, window_);
         XSync(display_, False);
@@ -261,7 +267,7 @@ public:
     }
 
 private:
-    Display* display_;
+    Display* display_ = nullptr;
     ::Window window_;
 };
 
