@@ -128,6 +128,13 @@ int main(int argc, char** argv) {
     orv::app::SaverRun saverRun;
     const bool saverFile = orv::app::IsSaverRun(args);
     if (saverFile) {
+        // Start-up errors of "/s" and "/c" are shown in a box before the application runs.
+        saverRun.showError = [&argc, argv](const std::string& text) {
+            if (!HaveDisplay()) return;
+            QApplication box(argc, argv);
+            orv::ui::QtPrompter().ShowMessage("Screen Saver", text, orv::platform::MessageIcon::Error,
+                                              orv::platform::MessageButtons::Ok);
+        };
         if (auto code = orv::app::StartSaver(args, saverRun)) return *code;
         args = {"--no-dialogs"};
         if (saverRun.command.stats) args.push_back("--stats");

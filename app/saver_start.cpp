@@ -40,10 +40,15 @@ std::string InstalledName(const SaverRun& run) {
     return fs::path(RunningProgram()).stem().string() + ".scr";
 }
 
-int BadPackage(const std::string& detail) {
-    std::cerr << saver::kBadPackageMessage << '\n' << detail << '\n';
+// Prints a start-up error (its message, then what was found) and, for "/s" and "/c", shows the
+// message in a box; the exit code 1.
+int StartError(const SaverRun& run, std::string_view message, const std::string& detail) {
+    std::cerr << message << '\n' << detail << '\n';
+    if (run.command.errorBox && !run.command.noDialogs && run.showError) run.showError(std::string(message));
     return 1;
 }
+
+int BadPackage(const SaverRun& run, const std::string& detail) { return StartError(run, saver::kBadPackageMessage, detail); }
 
 // Installs the running saver unless it is the installed copy; the exit code when it did.
 std::optional<int> InstallIfNeeded(SaverRun& run) {
@@ -56,10 +61,10 @@ std::optional<int> InstallIfNeeded(SaverRun& run) {
     const std::string hostSettings = std::string(home ? home : "") + "/.xscreensaver";
     auto installed = saver::InstallSaver(program, folder, name, run.session->opened().project.settings.title, hostSettings);
     if (!installed.ok()) {
-        std::cerr << "orvane: " << installed.error().message << '\n'
-                  << "Marivell installation has failed! Exit Display Properties window and try again. If the "
-                     "screensaver still fails to install, please restart your computer.\n";
-        return 1;
+        return StartError(run,
+                          "Marivell installation has failed! Exit Display Properties window and try again. If the "
+                          "screensaver still fails to install, please restart your computer.",
+                          "orvane: " + installed.error().message);
     }
     // The settings dialog comes here once it exists; the current settings are saved meanwhile.
     (void)saver::SettingsFile(saver::SettingsFile::DefaultPath())
@@ -136,18 +141,27 @@ void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& 
     }
     saver::SaverInput* input = run.input.get();
     window.setCursor(Qt::BlankCursor);
-    if (!run.hosted) window.SetInputFilter([input](QEvent& event) {
+    const bool stats = run.command.stats;
+    if (!run.hosted) window.SetInputFilter([input, stats](QEvent& event) {
         bool end = false;
+        int key = 0;
         switch (event.type()) {
             case QEvent::MouseMove: end = input->OnMouseMove(); break;
-            case QEvent::KeyPress: end = input->OnKey(VirtualKey(static_cast<QKeyEvent&>(event))); break;
+            case QEvent::KeyPress:
+                key = VirtualKey(static_cast<QKeyEvent&>(event));
+                end = input->OnKey(key);
+                break;
             case QEvent::MouseButtonPress:
-                end = input->OnKey(static_cast<QMouseEvent&>(event).button() == Qt::LeftButton ? saver::vk::kLeftButton
-                                                                                                : saver::vk::kRightButton);
+                key = static_cast<QMouseEvent&>(event).button() == Qt::LeftButton ? saver::vk::kLeftButton
+                                                                                  : saver::vk::kRightButton;
+                end = input->OnKey(key);
                 break;
             default: return false;
         }
-        if (end) QCoreApplication::quit();
+        if (end) {
+            if (stats) std::cerr << "ended by: " << (key ? "key " + std::to_string(key) : std::string("mouse")) << std::endl;
+            QCoreApplication::quit();
+        }
         return true;
     });
     // A preview draws for 15 seconds at most.
@@ -206,15 +220,14 @@ std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& ru
     if (!run.command.packageFile.empty()) {
         path = run.command.packageFile;
         if (!platform::FileExists(path)) {
-            std::cerr << saver::kMissingFileMessage << '\n' << path << ": no such file\n";
-            return 1;
+            return StartError(run, saver::kMissingFileMessage, path + ": no such file");
         }
     }
     // Every mouse move counts towards ending a plain saver: moves must not be merged while a
     // slow frame is drawn.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     run.session = std::make_shared<saver::SaverSession>();
-    if (Status opened = run.session->Open(path); !opened.ok()) return BadPackage(opened.error().message);
+    if (Status opened = run.session->Open(path); !opened.ok()) return BadPackage(run, opened.error().message);
 
     // Aquarium savers are recognised by their file name (never by a folder on the way to it).
     if (fs::path(RunningProgram()).filename().string().find("Reva") != std::string::npos) run.session->SetAquarium();
@@ -255,7 +268,7 @@ std::optional<int> UnpackSaver(SaverRun& run) {
     project::SetSaverMode(true);
     media.archive = saver::ArchiveOf(run.session);
     auto project = run.session->Unpack(media.tempFolder);
-    if (!project.ok()) return BadPackage(project.error().message);
+    if (!project.ok()) return BadPackage(run, project.error().message);
     run.projectFile = *project;
     if (run.settings.musicMode == saver::MusicMode::None) return std::nullopt;
     run.mixer = std::make_unique<audio_out::Mixer>();

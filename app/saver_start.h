@@ -3,6 +3,7 @@
 
 #include <QLockFile>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -48,6 +49,9 @@ struct SaverRun {
     bool hosted = false;  // drawing in a host's window
     std::unique_ptr<QLockFile> instanceLock;  // held while a full-screen saver runs
     bool shutDown = false;
+    // Shows a start-up error in a message box; installed by the program, which owns the dialogs.
+    // Called only for "/s" and "/c" runs that may show dialogs.
+    std::function<void(const std::string& text)> showError;
 };
 
 // True when this process runs as a saver: its own file carries the saver marker, or the command

@@ -12,9 +12,10 @@ namespace orv::project {
 // else /tmp. Ends with '/'.
 std::string TempParentFolder();
 
-// Makes this run's private temporary folder in `parent` ("orvane-<pid>-XXXXXX", mode 0700), after
-// removing the folders of that pattern whose process is gone. Nothing else in `parent` is
-// touched. The folder ends with '/'; an error names `parent` when none can be made.
+// Makes this run's private temporary folder in `parent` ("orvm-XXXXXX", mode 0700, holding a file
+// "pid" with this process's id), after removing the folders of that pattern, of this user, whose
+// pid file names a process that is gone. Nothing else in `parent` is touched. The folder ends
+// with '/'; an error names `parent` when none can be made.
 Result<std::string> MakePrivateTempFolder(const std::string& parent);
 
 // The folders of a run, for the editor and the saver runtime alike: the program folder from the

@@ -83,6 +83,7 @@ Result<SaverCommand> ParseSaverCommandLine(const std::vector<std::string>& args)
         } else if (!actionTaken) {
             actionTaken = true;
             command.action = ActionOf(token);
+            command.errorBox = command.action == SaverAction::Setup || (command.action == SaverAction::Run && token != "-s");
             if (command.action == SaverAction::Preview) {
                 std::string id = token.size() > 3 ? token.substr(3) : "";
                 if (id.empty() && hasNext) id = args[++i];

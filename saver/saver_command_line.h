@@ -31,6 +31,7 @@ struct SaverCommand {
     std::string packageFile;  // "/f PATH": the package of another file; empty: our own
     bool stats = false;       // "--stats"
     bool noDialogs = false;   // "--no-dialogs"
+    bool errorBox = false;    // "/s" or "/c" given: start-up errors are shown in a message box too
     std::optional<double> atTime;  // "--at-time T": hold the project at T seconds
 };
 

@@ -90,13 +90,15 @@ protected:
         return pid;
     }
     // Waits up to `seconds` for the process; its exit code, or -1 when it still runs (then killed).
-    static int Wait(pid_t pid, double seconds) {
+    // With `kill` false a process that still runs is left running.
+    static int Wait(pid_t pid, double seconds, bool kill = true) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
+        do {
             if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        } while (std::chrono::steady_clock::now() < end);
+        if (!kill) return -1;
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         return -1;
@@ -118,7 +120,7 @@ protected:
     std::vector<std::string> RuntimeFolders() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(root / "run"))
-            if (e.path().filename().string().starts_with("orvane-")) names.push_back(e.path().filename().string());
+            if (e.path().filename().string().starts_with("orvm-")) names.push_back(e.path().filename().string());
         return names;
     }
 
@@ -145,7 +147,7 @@ TEST_F(SaverRun, DamagedPackagesAndMissingFilesEndWithTheirErrors) {
         const fs::path bad = root / "bad copy.scr";
         ASSERT_TRUE(platform::WriteWholeFile(bad, bytes).ok());
         fs::permissions(bad, fs::perms(0755));
-        EXPECT_EQ(Run(bad, {"/s"}), 1);
+        EXPECT_EQ(Run(bad, {"/s", "--no-dialogs"}), 1);
         EXPECT_EQ(Err().find("error 007 (5438)\n"), 0u) << Err();
         // The editor reads another file's package with /f the same way.
         EXPECT_EQ(Run(ORVANE_EXE, {"/f", "'" + bad.string() + "'"}), 1);
@@ -155,6 +157,30 @@ TEST_F(SaverRun, DamagedPackagesAndMissingFilesEndWithTheirErrors) {
     EXPECT_EQ(Err().find("error 008 (2438)"), 0u) << Err();
     EXPECT_EQ(Run(saver_, {"-window-id", "banana"}), 1);
     EXPECT_TRUE(RuntimeFolders().empty());
+}
+
+TEST_F(SaverRun, StartErrorsOfSAndCAreShownInABox) {
+    Bytes bytes = *platform::ReadWholeFile(saver_);
+    bytes.resize(bytes.size() - 50);
+    const fs::path bad = root / "cut.scr";
+    ASSERT_TRUE(platform::WriteWholeFile(bad, bytes).ok());
+    fs::permissions(bad, fs::perms(0755));
+    for (const char* action : {"/s", "/c"}) {
+        SCOPED_TRACE(action);
+        const pid_t pid = Start(bad, {action});
+        // The box waits for its OK: press Return in it until the saver ends.
+        int code = -1;
+        for (int attempt = 0; attempt < 120 && code < 0; ++attempt) {
+            (void)std::system("xdotool search --name '^Screen Saver$' windowfocus key Return >/dev/null 2>&1");
+            code = Wait(pid, 0.5, false);
+        }
+        if (code < 0) code = Wait(pid, 0);
+        // A box that went between the press and the release leaves the key down, repeating into
+        // the next test's saver.
+        (void)std::system("xdotool keyup Return");
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(Err().find("error 007 (5438)\n"), 0u) << Err();
+    }
 }
 
 TEST_F(SaverRun, QuietActionsEndAtOnceAndSetupSavesTheSettings) {
@@ -175,7 +201,7 @@ TEST_F(SaverRun, RunsFromACopyAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(WaitForErr("first frame: ", 90)) << Err();
     std::this_thread::sleep_for(std::chrono::seconds(4));
     EXPECT_NE(Err().find("{\"mode\": \"root\", \"windows\": 1"), std::string::npos) << Err();
-    EXPECT_EQ(RuntimeFolders().size(), 1u);
+    EXPECT_EQ(RuntimeFolders().size(), 1u) << Err();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(Wait(pid, 20), 0) << Err();
     EXPECT_TRUE(RuntimeFolders().empty());

@@ -2,6 +2,9 @@
 #include "project/start_up.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,13 +17,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(StartUp, TheTempFolderIsPrivateAndOnlyStaleFoldersOfOursAreRemoved) {
     const testing::TempDir parent;
     // pid 2^22 + 1 lies above the kernel's limit, so no process holds it.
-    const fs::path stale = parent / "orvane-4194305-abcdef";
-    const fs::path alive = parent / ("orvane-" + std::to_string(::getppid()) + "-abcdef");
-    const fs::path other = parent / "orvane-notes";
-    for (const fs::path& p : {stale, alive, other}) fs::create_directory(p);
+    const fs::path stale = parent / "orvm-abcdef";
+    const fs::path alive = parent / "orvm-ghijkl";
+    const fs::path starting = parent / "orvm-mnopqr";  // no pid file yet
+    const fs::path other = parent / "orvm-notes";
+    for (const fs::path& p : {stale, alive, starting, other}) fs::create_directory(p);
+    WriteText(stale / "pid", "4194305\n");
+    WriteText(alive / "pid", std::to_string(::getppid()) + "\n");
+    WriteText(other / "pid", "4194305\n");
 
     const auto temp = MakePrivateTempFolder(parent.path().string());
     ASSERT_TRUE(temp.ok()) << temp.error().message;
@@ -29,8 +43,11 @@ TEST(StartUp, TheTempFolderIsPrivateAndOnlyStaleFoldersOfOursAreRemoved) {
     struct stat info {};
     ASSERT_EQ(::stat(temp->c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(fs::path(*temp).parent_path().filename().string().substr(0, 5), "orvm-");
+    EXPECT_EQ(ReadText(fs::path(*temp) / "pid"), std::to_string(::getpid()) + "\n");
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(alive));
+    EXPECT_TRUE(fs::exists(starting));
     EXPECT_TRUE(fs::exists(other));
 
     const auto again = MakePrivateTempFolder(parent.path().string());

@@ -24,22 +24,23 @@ TEST(SaverCommandLine, FirstTokenChoosesTheAction) {
         SaverHost host;
         uint64_t window;
         std::string file;
+        bool box = false;  // start-up errors shown in a message box
     };
     const Case cases[] = {
         {{}, SaverAction::Run, SaverHost::FullScreen, 0, ""},
-        {{"/S"}, SaverAction::Run, SaverHost::FullScreen, 0, ""},
-        {{"/c:1234"}, SaverAction::Setup, SaverHost::FullScreen, 0, ""},
-        {{"/C"}, SaverAction::Setup, SaverHost::FullScreen, 0, ""},
+        {{"/S"}, SaverAction::Run, SaverHost::FullScreen, 0, "", true},
+        {{"/c:1234"}, SaverAction::Setup, SaverHost::FullScreen, 0, "", true},
+        {{"/C"}, SaverAction::Setup, SaverHost::FullScreen, 0, "", true},
         {{"/p", "1234"}, SaverAction::Preview, SaverHost::Window, 1234, ""},
         {{"/p 1234"}, SaverAction::Preview, SaverHost::Window, 1234, ""},
         {{"/a"}, SaverAction::Password, SaverHost::FullScreen, 0, ""},
         {{"/testpreview"}, SaverAction::TestPreview, SaverHost::FullScreen, 0, ""},
         {{"/x"}, SaverAction::Unknown, SaverHost::FullScreen, 0, ""},
         // Only the first token chooses: "/s" later on does not make "/c" a run.
-        {{"/c", "/s"}, SaverAction::Setup, SaverHost::FullScreen, 0, ""},
+        {{"/c", "/s"}, SaverAction::Setup, SaverHost::FullScreen, 0, "", true},
         {{"/f '/srv/s/x.scr'"}, SaverAction::Run, SaverHost::FullScreen, 0, "/srv/s/x.scr"},
         {{"/f", "'/srv/s/X Y.scr'"}, SaverAction::Run, SaverHost::FullScreen, 0, "/srv/s/X Y.scr"},
-        {{"/F", "/srv/s/x.scr", "/c"}, SaverAction::Setup, SaverHost::FullScreen, 0, "/srv/s/x.scr"},
+        {{"/F", "/srv/s/x.scr", "/c"}, SaverAction::Setup, SaverHost::FullScreen, 0, "/srv/s/x.scr", true},
         {{"-root"}, SaverAction::Run, SaverHost::Root, 0, ""},
         {{"-window-id", "0x2a00007"}, SaverAction::Run, SaverHost::Window, 0x2a00007, ""},
         {{"-window-id", "44040199"}, SaverAction::Run, SaverHost::Window, 44040199, ""},
@@ -54,6 +55,7 @@ TEST(SaverCommandLine, FirstTokenChoosesTheAction) {
         EXPECT_EQ(parsed->host, c.host);
         EXPECT_EQ(parsed->windowId, c.window);
         EXPECT_EQ(parsed->packageFile, c.file);
+        EXPECT_EQ(parsed->errorBox, c.box);
     }
 }
 
