@@ -21,6 +21,7 @@
 #include "project/start_up.h"
 #include "saver/saver_install.h"
 #include "saver/saver_marker.h"
+#include "saver/saver_overlay.h"
 #include "saver/saver_package.h"
 
 namespace orv::app {
@@ -173,6 +174,14 @@ void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& 
     }
     app.onPresented = [&app, &run] {
         run.input->OnFrame(app.ElapsedTime());
+        if (run.session->aquarium()) {
+            // The aquarium's line over the picture, and its contrast through the device's gamma
+            // ramp (a new device starts with its own).
+            app.statistics.overlay =
+                saver::OverlayText(*run.input, run.aquarium, run.settings.showFrameRate, app.FramesPerSecond());
+            const gfx::GammaRamp ramp = saver::ContrastRamp(run.aquarium.contrast);
+            if (gfx::Device* device = app.GetDevice(); device && !(device->GetGammaRamp() == ramp)) device->SetGammaRamp(ramp);
+        }
         if (run.music) run.music->Update();
         if (!run.firstFrameShown) {
             run.firstFrameShown = true;

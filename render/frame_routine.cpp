@@ -70,6 +70,7 @@ void FrameRoutine::DrawText(gfx::TextFont& font, const FrameStatistics& statisti
     } else if (statistics.showFrameRate && !statistics.aquariumMode) {
         DrawSaverStats(font, statistics.framesPerSecond);
     }
+    if (renderer_.mode() != RunMode::Editor && !statistics.overlay.empty()) DrawSaverOverlay(font, statistics.overlay);
     if (anim::RecordMode) DrawRecording(font);
 }
 

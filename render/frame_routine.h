@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/gfx/text_font.h"
 #include "render/picking.h"
@@ -27,6 +28,9 @@ struct FrameStatistics {
     double framesPerSecond = 0;
     bool showFrameRate = false;  // the saver's frame-rate line
     bool aquariumMode = false;   // hides the saver's frame-rate line
+    // A line drawn over the picture in a saver (the aquarium's hint, key messages and frame
+    // rate); none when empty.
+    std::string overlay;
 };
 
 // One frame of a project on one device, as the editor, the saver runtime and headless renders

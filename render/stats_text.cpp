@@ -40,6 +40,11 @@ void DrawSaverStats(gfx::TextFont& font, double framesPerSecond) {
     font.DrawString(10, 20, kWhite, line);
 }
 
+void DrawSaverOverlay(gfx::TextFont& font, const std::string& line) {
+    font.DrawString(10, 15, kBlack, line);
+    font.DrawString(11, 16, kWhite, line);
+}
+
 void DrawRecording(gfx::TextFont& font) { font.DrawString(4, 4, kRecordingText, "REC"); }
 
 }  // namespace orv::render

@@ -19,6 +19,8 @@ std::string SaverStatsLine(double framesPerSecond);
 void DrawEditorStats(gfx::TextFont& font, double framesPerSecond, uint64_t availableTextureMem);
 // Draws SaverStatsLine at (11, 21) in black, then at (10, 20) in white.
 void DrawSaverStats(gfx::TextFont& font, double framesPerSecond);
+// Draws a saver's overlay line at (10, 15) in black, then at (11, 16) in white.
+void DrawSaverOverlay(gfx::TextFont& font, const std::string& line);
 // Draws "REC" at (4, 4) in 0xFFFF0000, shown while edits record keys.
 void DrawRecording(gfx::TextFont& font);
 

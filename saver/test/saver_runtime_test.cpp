@@ -1,5 +1,6 @@
 // saver/test/saver_runtime_test.cpp
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/testing/temp_dir.h"
 #include "saver/saver_command_line.h"
 #include "saver/saver_input.h"
+#include "saver/saver_overlay.h"
 #include "saver/saver_settings.h"
 
 namespace orv::saver {
@@ -211,6 +213,38 @@ TEST(SaverInput, AquariumKeyTable) {
     for (int i = 0; i < 20; ++i) EXPECT_FALSE(input.OnMouseMove());
     settings.exitOnMouse = true;
     EXPECT_TRUE(input.OnMouseMove());
+}
+
+TEST(SaverOverlay, HintThenMessageThenFrameRate) {
+    AquariumSettings settings;
+    FakeAquarium aquarium;
+    SaverInput input(&aquarium, settings);
+    EXPECT_EQ(OverlayText(input, settings, true, 59.6), "Press F1 for help");
+    EXPECT_FALSE(input.OnKey(vk::kF1));
+    EXPECT_EQ(OverlayText(input, settings, true, 59.6), "FPS: 60");  // the measured rate
+    EXPECT_EQ(OverlayText(input, settings, false, 59.6), "");
+    EXPECT_FALSE(input.OnKey('Q'));
+    EXPECT_EQ(OverlayText(input, settings, true, 59.6), "Sound Volume: 100%");
+    input.OnFrame(1.0);
+    EXPECT_EQ(OverlayText(input, settings, false, 0), "Sound Volume: 100%");
+    input.OnFrame(0.6);  // 1.5 seconds in all
+    EXPECT_EQ(OverlayText(input, settings, false, 0), "");
+}
+
+TEST(SaverOverlay, ContrastRampShiftsEveryLevel) {
+    const gfx::GammaRamp standard = ContrastRamp(256);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(standard.red[size_t(i)], i * 256) << i;
+    const gfx::GammaRamp brighter = ContrastRamp(-255);  // i + 256: everything white
+    EXPECT_EQ(brighter.green[0], 255 * 256);
+    const gfx::GammaRamp darker = ContrastRamp(511);  // i - 128
+    EXPECT_EQ(darker.blue[100], 0);
+    EXPECT_EQ(darker.blue[200], 72 * 256);
+    EXPECT_EQ(darker.red, darker.blue);
+    // A stored value far outside the keys' range neither overflows nor leaves the levels.
+    for (int32_t c : {INT32_MIN, INT32_MAX}) {
+        const gfx::GammaRamp extreme = ContrastRamp(c);
+        EXPECT_TRUE(extreme.red[0] == 0 || extreme.red[0] == 255 * 256);
+    }
 }
 
 }  // namespace
