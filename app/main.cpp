@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
         });
     host.Window()->SetInputFilter([&viewport](QEvent& event) { return viewport.Handle(event); });
     if (frame) viewport.SetMiddleButton([&commands] { commands.Run(orv::app::cmd::kEditMaterials); });
-    if (saverFile) orv::app::WireSaverWindow(app, *host.Window(), saverRun);
+    if (saverFile) orv::app::WireSaverWindow(app, host, saverRun);
     if (viewportWidget) {
         viewportWidget->installEventFilter(&viewport);
         // Where the viewport lies in the framework's window, whose coordinates the cursor is read in.

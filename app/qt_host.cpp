@@ -111,6 +111,7 @@ void FrameworkWindow::keyPressEvent(QKeyEvent* event) {
 QtHost::QtHost() = default;
 QtHost::~QtHost() {
     hostWatch_.reset();
+    moreWindows_.clear();
     window_.reset();
     context_.reset();
 }
@@ -208,10 +209,12 @@ void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* screen = adapterOrdinal < uint32_t(screens.size()) ? screens[adapterOrdinal] : window_->screen();
     if (windowed) {
+        moreWindows_.clear();
         window_->setFlags(Qt::Window);
         window_->setGeometry(windowBounds_);
         window_->unsetCursor();
     } else {
+        if (everyScreen_) CoverOtherScreens(screen);
         window_->setCursor(Qt::BlankCursor);
         if (windowed_ && window_->isVisible()) windowBounds_ = window_->geometry();
         window_->setFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -221,6 +224,36 @@ void QtHost::PrepareWindow(bool windowed, uint32_t adapterOrdinal) {
     windowed_ = windowed;
     window_->show();
     window_->raise();
+}
+
+void QtHost::CoverOtherScreens(QScreen* chosen) {
+    moreWindows_.clear();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen == chosen) continue;
+        auto window = std::make_unique<FrameworkWindow>(context_ ? context_->Context() : nullptr);
+        window->setTitle(window_->title());
+        window->setFlags(Qt::Window | Qt::FramelessWindowHint);
+        window->setCursor(Qt::BlankCursor);
+        window->setScreen(screen);
+        window->setGeometry(screen->geometry());
+        window->show();
+        window->raise();
+        moreWindows_.push_back(std::move(window));
+    }
+}
+
+std::vector<FrameworkWindow*> QtHost::Windows() {
+    std::vector<FrameworkWindow*> windows;
+    if (window_) windows.push_back(window_.get());
+    for (const auto& w : moreWindows_) windows.push_back(w.get());
+    return windows;
+}
+
+std::vector<gfx::PresentTarget*> QtHost::MoreTargets() {
+    std::vector<gfx::PresentTarget*> targets;
+    for (const auto& w : moreWindows_)
+        if (w->isExposed()) targets.push_back(w.get());
+    return targets;
 }
 
 render::Size QtHost::ClientSize() const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/gl_context.h"
 #include "render/d3d_application.h"
@@ -83,6 +84,11 @@ public:
     // nothing, when no such window exists. Call before the framework starts.
     bool SetHostWindow(uint64_t id);
     bool Hosted() const { return hostId_ != 0; }
+    // Full screen covers every screen: the chosen adapter's screen shows the framework's window,
+    // each other screen a frameless window of its own presenting the same frame.
+    void SetEveryScreen(bool on) { everyScreen_ = on; }
+    // The framework's window and the other screens' windows, for input.
+    std::vector<FrameworkWindow*> Windows();
 
     bool OpenDisplay() override;
     std::vector<render::AdapterSource> Adapters() override;
@@ -97,12 +103,17 @@ public:
     gfx::PresentTarget* Target() override {
         return embeddedSize_ && windowed_ ? nullptr : static_cast<gfx::PresentTarget*>(window_.get());
     }
+    std::vector<gfx::PresentTarget*> MoreTargets() override;
     void Quit(int code) override;
     bool RunDeviceChooser(render::DeviceChooser& chooser) override;
 
 private:
+    void CoverOtherScreens(QScreen* chosen);
+
     std::unique_ptr<QtGlContext> context_;
     std::unique_ptr<FrameworkWindow> window_;
+    std::vector<std::unique_ptr<FrameworkWindow>> moreWindows_;  // the other screens', full screen
+    bool everyScreen_ = false;
     std::function<bool(render::DeviceChooser&)> dialog_;
     std::function<render::Size()> embeddedSize_;
     QRect windowBounds_;

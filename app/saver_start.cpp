@@ -118,6 +118,8 @@ std::optional<int> PrepareSaverApp(render::EditorApp& app, QtHost& host, project
     app.windowTitle = "Screen Saver";
     app.statistics.showFrameRate = run.settings.showFrameRate;
     app.statistics.aquariumMode = run.session->aquarium();
+    // Full screen, every monitor shows the frame.
+    host.SetEveryScreen(window == 0);
     if (window) {
         // The host's window sets the back buffer's size.
         app.useStartupMode = false;
@@ -133,17 +135,18 @@ std::optional<int> PrepareSaverApp(render::EditorApp& app, QtHost& host, project
     return std::nullopt;
 }
 
-void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& run) {
+void WireSaverWindow(render::EditorApp& app, QtHost& host, SaverRun& run) {
     run.input = std::make_unique<saver::SaverInput>(nullptr, run.aquarium);
+    const std::vector<FrameworkWindow*> windows = host.Windows();
     // Hosted, the host owns the input: no keys, no mouse counter.
     if (run.command.host == saver::SaverHost::Window || std::getenv("XSCREENSAVER_WINDOW")) {
-        window.SetInputFilter(nullptr);
+        for (FrameworkWindow* window : windows) window->SetInputFilter(nullptr);
         run.hosted = true;
     }
     saver::SaverInput* input = run.input.get();
-    window.setCursor(Qt::BlankCursor);
+    for (FrameworkWindow* window : windows) window->setCursor(Qt::BlankCursor);
     const bool stats = run.command.stats;
-    if (!run.hosted) window.SetInputFilter([input, stats](QEvent& event) {
+    const auto filter = [input, stats](QEvent& event) {
         bool end = false;
         int key = 0;
         switch (event.type()) {
@@ -164,13 +167,15 @@ void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& 
             QCoreApplication::quit();
         }
         return true;
-    });
+    };
+    if (!run.hosted)
+        for (FrameworkWindow* window : windows) window->SetInputFilter(filter);
     // A preview draws for 15 seconds at most.
     if (run.command.action == saver::SaverAction::Preview) QTimer::singleShot(15000, [] { QCoreApplication::quit(); });
     if (app.routine() && run.music && run.settings.musicMode == saver::MusicMode::Project) app.routine()->music = run.music.get();
     if (run.command.stats) {
         const render::Size size = app.BackBufferSize();
-        std::cerr << SaverStatsLine(run, 1, int(size.width), int(size.height)) << std::endl;
+        std::cerr << SaverStatsLine(run, int(windows.size()), int(size.width), int(size.height)) << std::endl;
     }
     app.onPresented = [&app, &run] {
         run.input->OnFrame(app.ElapsedTime());

@@ -73,9 +73,9 @@ std::optional<int> UnpackSaver(SaverRun& run);
 // --at-time. Returns the exit code when the host's window does not exist.
 std::optional<int> PrepareSaverApp(render::EditorApp& app, QtHost& host, project::Project& project, SaverRun& run);
 
-// After it started: the saver's input on `window` (the mouse counter, keys that end the run),
+// After it started: the saver's input on every window of `host` (the mouse counter, keys that end the run),
 // the music kept in step with the project, the --stats lines.
-void WireSaverWindow(render::EditorApp& app, FrameworkWindow& window, SaverRun& run);
+void WireSaverWindow(render::EditorApp& app, QtHost& host, SaverRun& run);
 
 // The one JSON line that --stats writes when the saver starts.
 std::string SaverStatsLine(const SaverRun& run, int windows, int width, int height);

@@ -333,6 +333,7 @@ HResult D3DApplication::RenderOneFrame() {
         if (onStatsUpdated) onStatsUpdated();
     }
     device_->Present(host_.Target());
+    for (gfx::PresentTarget* more : host_.MoreTargets()) device_->Present(more);
     if (onPresented) onPresented();
     return kOk;
 }

@@ -51,6 +51,8 @@ public:
         return device.ResizeBackBuffer(backBuffer.width, backBuffer.height);
     }
     virtual gfx::PresentTarget* Target() = 0;
+    // Further windows that show the same frame (a full-screen saver's other monitors).
+    virtual std::vector<gfx::PresentTarget*> MoreTargets() { return {}; }
     // Ends the event loop with `code`.
     virtual void Quit(int code) = 0;
     // Runs the "Select Rendering Device" dialog modally; true for OK.

@@ -345,5 +345,74 @@ TEST_F(SaverRun, DrawsIntoAHostWindowLikeTheHeadlessRenderer) {
     }
 }
 
+// Two monitors of different aspects on the test's X server while it lives: the screen's own
+// output at 640x480 and a 16:9 one of 640x360 to its right. The single screen comes back after.
+class TwoMonitors {
+public:
+    TwoMonitors() {
+        ok_ = std::system("xrandr --newmode 640x480 25.175 640 656 752 800 480 490 492 525 -hsync -vsync >/dev/null 2>&1;"
+                          " xrandr --addmode screen 640x480 && xrandr --output screen --mode 640x480"
+                          " && xrandr --fb 1280x480 && xrandr --setmonitor right 640/170x360/96+640+0 none") == 0;
+    }
+    ~TwoMonitors() {
+        (void)std::system("xrandr --delmonitor right; xrandr --fb 1280x1024 --output screen --mode 1280x1024");
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// A part of the screen as 0x00RRGGBB, top row first.
+std::vector<uint32_t> ScreenPixels(int x0, int y0, int width, int height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x0, y0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; image && y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xffffff);
+    if (image) XDestroyImage(image);
+    XCloseDisplay(display);
+    return pixels;
+}
+
+// The image averaged over a grid of 32 x 24 cells, one grey level per cell.
+std::vector<int> Cells(const std::vector<uint32_t>& pixels, int width, int height) {
+    std::vector<int> cells(32 * 24, 0), counts(32 * 24, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[size_t(y * width + x)];
+            const size_t cell = size_t(y * 24 / height * 32 + x * 32 / width);
+            cells[cell] += int((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3;
+            ++counts[cell];
+        }
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] /= std::max(counts[i], 1);
+    return cells;
+}
+
+TEST_F(SaverRun, FullScreenShowsTheFrameOnEveryMonitorWithoutStretching) {
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ok());
+    const pid_t pid = Start(saver_, {"-root", "--at-time", "2", "--stats"});
+    ASSERT_TRUE(WaitForErr("first frame: ", 90)) << Err();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_NE(Err().find("\"windows\": 2"), std::string::npos) << Err();
+    // The 4:3 frame fills the 4:3 monitor; on the 16:9 one it is 480 wide, centred, with black bars.
+    const std::vector<uint32_t> left = ScreenPixels(0, 0, 640, 480);
+    const std::vector<uint32_t> right = ScreenPixels(640, 0, 640, 360);
+    ASSERT_EQ(right.size(), 640u * 360u);
+    for (int y = 0; y < 360; y += 7)
+        for (int x : {0, 40, 78, 562, 600, 639}) ASSERT_EQ(right[size_t(y * 640 + x)], 0u) << x << "," << y;
+    std::vector<uint32_t> inner;
+    for (int y = 0; y < 360; ++y) inner.insert(inner.end(), right.begin() + y * 640 + 80, right.begin() + y * 640 + 560);
+    const std::vector<int> a = Cells(left, 640, 480), b = Cells(inner, 480, 360);
+    int far = 0;
+    for (size_t i = 0; i < a.size(); ++i) far += std::abs(a[i] - b[i]) > 12;
+    EXPECT_LE(far, int(a.size() / 50)) << "the monitors show different pictures";
+    EXPECT_GT(std::count_if(a.begin(), a.end(), [](int v) { return v > 8; }), int(a.size() / 2)) << "the picture is dark";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(pid, 20), 0) << Err();
+}
+
 }  // namespace
 }  // namespace orv::app

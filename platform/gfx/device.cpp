@@ -160,6 +160,24 @@ uint32_t VertexCount(PrimitiveType type, uint32_t count) {
     return 0;
 }
 
+PresentArea FitPresentArea(uint32_t imageWidth, uint32_t imageHeight, uint32_t targetWidth, uint32_t targetHeight) {
+    PresentArea whole{0, 0, targetWidth, targetHeight};
+    if (imageWidth == 0 || imageHeight == 0 || targetWidth == 0 || targetHeight == 0) return whole;
+    // Compare the aspects exactly in integers: image w/h against target W/H.
+    const uint64_t wide = uint64_t(imageWidth) * targetHeight;   // image width at the target's height
+    const uint64_t tall = uint64_t(targetWidth) * imageHeight;   // target width at the image's height
+    PresentArea area = whole;
+    if (wide > tall) {
+        area.height = uint32_t((uint64_t(targetWidth) * imageHeight + imageWidth / 2) / imageWidth);
+        area.y = (targetHeight - area.height) / 2;
+    } else if (wide < tall) {
+        area.width = uint32_t((uint64_t(targetHeight) * imageWidth + imageHeight / 2) / imageHeight);
+        area.x = (targetWidth - area.width) / 2;
+    }
+    if (targetWidth - area.width <= 1 && targetHeight - area.height <= 1) return whole;
+    return area;
+}
+
 bool Device::BeginScene() {
     if (inScene_) return false;
     inScene_ = true;

@@ -108,6 +108,16 @@ constexpr uint32_t kLightCount = 9;
 constexpr uint32_t kClipPlaneCount = 4;
 constexpr uint32_t kVertexShaderConstantCount = 96;
 
+// Where a presented image lies in its target, in pixels from the top left.
+struct PresentArea {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The image of `imageWidth` x `imageHeight` scaled to fit a target of `targetWidth` x
+// `targetHeight` without stretching, centred (bars above and below or left and right); the whole
+// target when the aspects differ by less than a pixel.
+PresentArea FitPresentArea(uint32_t imageWidth, uint32_t imageHeight, uint32_t targetWidth, uint32_t targetHeight);
+
 // A window or other drawable that the device presents into. The window's owner (the editor, a
 // saver host) implements it around its own context; the device only asks for these four things.
 class PresentTarget {

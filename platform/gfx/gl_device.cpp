@@ -384,9 +384,15 @@ void GlDevice::Present(PresentTarget* target) {
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontTexture_, 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->Framebuffer());
         glDisable(GL_SCISSOR_TEST);
+        const PresentArea area = FitPresentArea(back->Width(), back->Height(), target->Width(), target->Height());
+        if (area.width != target->Width() || area.height != target->Height()) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         // The window's first row is at the bottom; the image's first row is the top.
-        glBlitFramebuffer(0, 0, GLint(back->Width()), GLint(back->Height()), 0, GLint(target->Height()),
-                          GLint(target->Width()), 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        const GLint bottom = GLint(target->Height() - area.y - area.height);
+        glBlitFramebuffer(0, 0, GLint(back->Width()), GLint(back->Height()), GLint(area.x), bottom + GLint(area.height),
+                          GLint(area.x + area.width), bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &read);
         target->SwapBuffers();

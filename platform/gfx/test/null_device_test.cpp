@@ -11,6 +11,28 @@
 namespace orv::gfx {
 namespace {
 
+TEST(PresentArea, FitsWithoutStretchingAndCentres) {
+    struct Case {
+        uint32_t iw, ih, tw, th;
+        PresentArea area;
+    };
+    const Case cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480}},
+        {640, 480, 1280, 960, {0, 0, 1280, 960}},
+        {1024, 768, 1280, 1024, {0, 32, 1280, 960}},   // 4:3 on 5:4: bars above and below
+        {1024, 768, 1920, 1080, {240, 0, 1440, 1080}},  // 4:3 on 16:9: bars left and right
+        {800, 600, 801, 600, {0, 0, 801, 600}},        // less than a pixel off: the whole target
+        {0, 600, 800, 600, {0, 0, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        const PresentArea a = FitPresentArea(c.iw, c.ih, c.tw, c.th);
+        EXPECT_EQ(a.x, c.area.x) << c.iw << "x" << c.ih << " on " << c.tw << "x" << c.th;
+        EXPECT_EQ(a.y, c.area.y);
+        EXPECT_EQ(a.width, c.area.width);
+        EXPECT_EQ(a.height, c.area.height);
+    }
+}
+
 TEST(NullDevice, StartsWithTheDirect3DDefaults) {
     NullDevice d(64, 32);
     EXPECT_EQ(d.GetRenderState(RenderState::CullMode), uint32_t(Cull::Ccw));
