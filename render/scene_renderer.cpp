@@ -2,6 +2,8 @@
 #include "render/scene_renderer.h"
 
 #include <bit>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "project/project.h"
@@ -14,13 +16,34 @@ namespace {
 
 uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 }  // namespace
+
+// Marks a scene as being drawn for the guard's lifetime.
+class SceneRenderer::DrawingGuard {
+public:
+    DrawingGuard(std::vector<Drawing>& drawing, scene::Scene& scene, const scene::DrawTime& time) : drawing_(drawing) {
+        drawing_.push_back({&scene, time});
+    }
+    ~DrawingGuard() { drawing_.pop_back(); }
+    DrawingGuard(const DrawingGuard&) = delete;
+    DrawingGuard& operator=(const DrawingGuard&) = delete;
+
+private:
+    std::vector<Drawing>& drawing_;
+};
 
 SceneRenderer::SceneRenderer(gfx::Device& device, scene::DeviceResources& resources, platform::Prompter& prompter,
                              RunMode mode)
     : device_(device), resources_(resources), prompter_(prompter), mode_(mode), painter_(device),
       drawer_(painter_, prompter) {
     painter_.SetResources(&resources);
+    drawer_.SetSceneHost(this);
     RestoreDeviceObjects();
 }
 
@@ -118,6 +141,7 @@ void SceneRenderer::DrawObjects(scene::Scene& scene, const anim::FrameTime& fram
     const double captured = frame.animationTime;
     const double objectTime = hosted && hostTime ? *hostTime : std::max(0.0, scene.clock().time);
     const scene::DrawTime time{float(objectTime), frame};
+    const DrawingGuard drawing(drawing_, scene, time);
     const gfx::Matrix world = device_.GetTransform(gfx::TransformType::World);
     const bool editorOverlays = mode_ == RunMode::Editor && overlays_;
     if (editorOverlays && display_.Shows(DisplayFlag::CameraSymbols)) DrawCameraSymbols(scene);
@@ -146,6 +170,30 @@ void SceneRenderer::DrawObjects(scene::Scene& scene, const anim::FrameTime& fram
     // The matrices are combined above; the passes only draw.
     drawer_.DrawObjects(objects, *scene.context(), time, drawPass, false, world);
     scene.SetLastDrawnTime(std::max(0.0, scene.clock().time));
+}
+
+scene::Scene* SceneRenderer::FindScene(std::string_view name, const scene::SceneContext& from) {
+    if (!project_) return nullptr;
+    for (int slot = 0; slot < project::kSceneSlots; ++slot) {
+        scene::Scene* s = project_->scene(slot);
+        if (!s || s->context().get() == &from || !SameNameIgnoringCase(s->name(), name)) continue;
+        if (std::any_of(drawing_.begin(), drawing_.end(), [&](const Drawing& d) { return d.scene == s; })) continue;
+        return s;
+    }
+    return nullptr;
+}
+
+bool SceneRenderer::DrawHosted(scene::Scene& scene, double sceneTime, const anim::FrameTime& frame) {
+    if (drawing_.empty()) return false;
+    const Drawing host = drawing_.back();
+    const MaterialScene materials = painter_.materialScene();
+    const gfx::Matrix world = device_.GetTransform(gfx::TransformType::World);
+    DrawObjects(scene, frame, drawer_.drawPass(), true, sceneTime);
+    // The host goes on with its own lights and materials.
+    scene::ApplyLights(device_, host.scene->Lights(), host.time, nullptr);
+    painter_.SetMaterialScene(materials);
+    device_.SetTransform(gfx::TransformType::World, world);
+    return true;
 }
 
 void SceneRenderer::DrawMotionBlurQuad(scene::Scene& scene) {
@@ -186,6 +234,7 @@ void SceneRenderer::DrawForCamera(scene::Scene& scene, scene::Camera&) {
     ApplySceneStates(scene);
     const gfx::Matrix world = device_.GetTransform(gfx::TransformType::World);
     const scene::DrawTime time{float(std::max(0.0, scene.clock().time)), frame_};
+    const DrawingGuard drawing(drawing_, scene, time);
     scene::ApplyLights(device_, scene.Lights(), time, nullptr);
     device_.SetTransform(gfx::TransformType::World, world);
     scene::TextureListStages stages(resources_.textures(), frame_);

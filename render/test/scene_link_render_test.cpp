@@ -1,0 +1,90 @@
+// render/test/scene_link_render_test.cpp
+// Scenes shown as objects, drawn by the frame routine on the null device from the generated
+// project embed.p3: what each frame draws and when.
+#include <gtest/gtest.h>
+
+#include "persist/media_lookup.h"
+#include "platform/gfx/null_device.h"
+#include "platform/prompter.h"
+#include "project/project.h"
+#include "render/frame_routine.h"
+#include "scene/device_resources.h"
+#include "scene/scene_link.h"
+
+namespace orv::render {
+namespace {
+
+class SceneLinkRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        (void)resources_.DeviceCreated(device_);
+        ASSERT_TRUE(project_.LoadProject(std::string(ORV_MEDIA_DIR) + "/embed/embed.p3").ok());
+        project_.SetActiveScene(0);
+        project_.clock.Play(anim::PlayMode::Loop);
+        routine_.ticking = ProjectTicking::EveryFrame;
+    }
+    void TearDown() override { persist::Media() = {}; }
+
+    // Draws the frame at running time `now`; returns the meshes it drew.
+    size_t Frame(double now) {
+        device_.ClearCalls();
+        routine_.DrawFrame(project_, now);
+        size_t n = 0;
+        for (const auto& call : device_.Calls())
+            if (call.kind == gfx::NullDevice::Call::Kind::DrawIndexed) ++n;
+        return n;
+    }
+    scene::SceneObjectLink& LinkOf(int slot) {
+        scene::Scene& s = *project_.scene(slot);
+        for (scene::Frame* object : s.Objects())
+            if (object && object->extension() && object->extension()->kind() == scene::ObjectKind::SceneAsObject)
+                return static_cast<scene::SceneObjectLink&>(*object->extension());
+        throw std::runtime_error("no link");
+    }
+
+    gfx::NullDevice device_{320, 240};
+    platform::ScriptedPrompter prompter_;
+    scene::DeviceResources resources_{prompter_};
+    project::Project project_{resources_, prompter_};
+    FrameRoutine routine_{device_, resources_, prompter_, RunMode::Saver};
+};
+
+TEST_F(SceneLinkRenderTest, AShowsBsCubeFromTheFirstFrameUntilItsOnlineKeyAndRunsAtTheKeyedSpeed) {
+    EXPECT_EQ(Frame(0.0), 1u);
+    ASSERT_EQ(project_.current().name(), "a.x2");
+    scene::SceneObjectLink& link = LinkOf(0);
+    EXPECT_TRUE(link.linked());
+    size_t shown = 0;
+    double before = link.clock().time, at = 0;
+    for (int i = 1; i <= 60; ++i) {
+        at = 0.1 * i;
+        if (at > 4.95 && at < 5.05) before = link.clock().time;
+        shown = Frame(at);
+        if (at < 4.95) EXPECT_EQ(shown, 1u) << at;
+        if (at > 5.05) EXPECT_EQ(shown, 0u) << at;
+        if (at > 4.95 && at < 5.05) EXPECT_NEAR(link.clock().speedFactor, 1.5, 0.02);
+    }
+    // Offline the clock stands.
+    EXPECT_EQ(link.clock().time, before);
+    EXPECT_EQ(link.online(), 0);
+}
+
+TEST_F(SceneLinkRenderTest, ScenesShowingEachOtherStopAfterOneLevel) {
+    project_.SetActiveScene(2);
+    routine_.ticking = ProjectTicking::Never;
+    ASSERT_EQ(project_.current().name(), "c.x2");
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(Frame(0.02 * i), 2u) << i;  // C's cube and D's, once each
+    EXPECT_TRUE(LinkOf(2).linked());
+    EXPECT_FALSE(LinkOf(3).linked());
+    EXPECT_TRUE(prompter_.Log().empty());
+}
+
+TEST_F(SceneLinkRenderTest, DeletingTheShownSceneLeavesNothingDrawn) {
+    EXPECT_EQ(Frame(0.0), 1u);
+    project_.DeleteScene(1);
+    EXPECT_EQ(Frame(0.1), 0u);
+    EXPECT_FALSE(LinkOf(0).linked());
+}
+
+}  // namespace
+}  // namespace orv::render
