@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "project/project.h"
 #include "scene/light.h"
@@ -27,8 +28,9 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // Marks a scene as being drawn for the guard's lifetime.
 class SceneRenderer::DrawingGuard {
 public:
-    DrawingGuard(std::vector<Drawing>& drawing, scene::Scene& scene, const scene::DrawTime& time) : drawing_(drawing) {
-        drawing_.push_back({&scene, time});
+    DrawingGuard(std::vector<Drawing>& drawing, scene::Scene& scene, const scene::DrawTime& time, bool hosted = false)
+        : drawing_(drawing) {
+        drawing_.push_back({&scene, time, hosted});
     }
     ~DrawingGuard() { drawing_.pop_back(); }
     DrawingGuard(const DrawingGuard&) = delete;
@@ -141,7 +143,7 @@ void SceneRenderer::DrawObjects(scene::Scene& scene, const anim::FrameTime& fram
     const double captured = frame.animationTime;
     const double objectTime = hosted && hostTime ? *hostTime : std::max(0.0, scene.clock().time);
     const scene::DrawTime time{float(objectTime), frame};
-    const DrawingGuard drawing(drawing_, scene, time);
+    const DrawingGuard drawing(drawing_, scene, time, hosted);
     const gfx::Matrix world = device_.GetTransform(gfx::TransformType::World);
     const bool editorOverlays = mode_ == RunMode::Editor && overlays_;
     if (editorOverlays && display_.Shows(DisplayFlag::CameraSymbols)) DrawCameraSymbols(scene);
@@ -194,6 +196,26 @@ bool SceneRenderer::DrawHosted(scene::Scene& scene, double sceneTime, const anim
     painter_.SetMaterialScene(materials);
     device_.SetTransform(gfx::TransformType::World, world);
     return true;
+}
+
+void SceneRenderer::DrawSettingsBox(scene::Frame& owner, const anim::FrameTime& frame) {
+    scene::Mesh* mesh = owner.mesh();
+    if (!mesh || mode_ != RunMode::Editor || !overlays_ || drawing_.empty() || drawing_.back().hosted ||
+        drawer_.drawPass() != 0 || !display_.Shows(DisplayFlag::SelectionBox))
+        return;
+    using gfx::RenderState;
+    const uint32_t fill = device_.GetRenderState(RenderState::FillMode);
+    const uint32_t cull = device_.GetRenderState(RenderState::CullMode);
+    device_.SetRenderState(RenderState::FillMode, uint32_t(gfx::Fill::Wireframe));
+    device_.SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::None));
+    device_.SetTexture(0, nullptr);
+    device_.SetTransform(gfx::TransformType::World, owner.combined());
+    // The box is invisible to the passes; here it shows.
+    const int32_t visible = std::exchange(mesh->visible, 1);
+    mesh->Render(device_, frame, true, false);
+    mesh->visible = visible;
+    device_.SetRenderState(RenderState::FillMode, fill);
+    device_.SetRenderState(RenderState::CullMode, cull);
 }
 
 void SceneRenderer::DrawMotionBlurQuad(scene::Scene& scene) {

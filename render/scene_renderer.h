@@ -95,6 +95,7 @@ private:
     struct Drawing {
         scene::Scene* scene = nullptr;
         scene::DrawTime time;
+        bool hosted = false;
     };
     class DrawingGuard;
 
@@ -102,6 +103,7 @@ private:
     // unsaved scenes link and two scenes showing each other stop after one level.
     scene::Scene* FindScene(std::string_view name, const scene::SceneContext& from) override;
     bool DrawHosted(scene::Scene& scene, double sceneTime, const anim::FrameTime& frame) override;
+    void DrawSettingsBox(scene::Frame& owner, const anim::FrameTime& frame) override;
 
     // Fog, lighting and ambient of `scene` on the device.
     void ApplySceneStates(const scene::Scene& scene);

@@ -8,6 +8,7 @@
 
 namespace orv::scene {
 
+class Frame;
 class Scene;
 
 // What a scene shown as an object needs of the program drawing it: the scenes of the project it
@@ -24,6 +25,10 @@ public:
     // `frame` for what integrates over time, then gives the drawing scene back its lights and
     // materials. False when nothing was drawn (nested too deep).
     virtual bool DrawHosted(Scene& scene, double sceneTime, const anim::FrameTime& frame) = 0;
+    // In the editor's normal view of the scene it shows (not a hosted one, not a mirror) with
+    // object boxes on: draws `owner`'s mesh in wireframe, unculled and untextured, and puts the
+    // states back. Nothing otherwise.
+    virtual void DrawSettingsBox(Frame& owner, const anim::FrameTime& frame) { (void)owner, (void)frame; }
 };
 
 }  // namespace orv::scene

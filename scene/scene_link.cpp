@@ -93,6 +93,7 @@ void SceneObjectLink::Update(ObjectDrawer& drawer, const DrawTime& time, int32_t
     (void)row, (void)visible, (void)flag;
     if (!built_) Build(drawer);
     SceneHost* host = drawer.sceneHost();
+    if (host && owner_ && row == 0) host->DrawSettingsBox(*owner_, time.frame);
     const SceneContext& here = owner_ ? owner_->scene() : *DefaultSceneContext();
     Scene* scene = host && !settings_.sceneName.empty() ? host->FindScene(settings_.sceneName, here) : nullptr;
     linked_ = scene != nullptr;

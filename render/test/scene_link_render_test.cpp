@@ -86,5 +86,33 @@ TEST_F(SceneLinkRenderTest, DeletingTheShownSceneLeavesNothingDrawn) {
     EXPECT_FALSE(LinkOf(0).linked());
 }
 
+TEST(SceneLinkEditorTest, TheEditorOutlinesTheLinksBoxInWireframeOnlyWithObjectBoxesOn) {
+    gfx::NullDevice device{320, 240};
+    platform::ScriptedPrompter prompter;
+    scene::DeviceResources resources{prompter};
+    (void)resources.DeviceCreated(device);
+    project::Project project{resources, prompter};
+    ASSERT_TRUE(project.LoadProject(std::string(ORV_MEDIA_DIR) + "/embed/embed.p3").ok());
+    project.SetActiveScene(0);
+    FrameRoutine routine{device, resources, prompter, RunMode::Editor};
+    routine.ticking = ProjectTicking::Never;
+    const auto wireframes = [&] {
+        size_t n = 0;
+        for (const auto& call : device.Calls())
+            if (call.kind == gfx::NullDevice::Call::Kind::DrawIndexed &&
+                call.state.renderStates[size_t(gfx::RenderState::FillMode)] == uint32_t(gfx::Fill::Wireframe))
+                ++n;
+        return n;
+    };
+    for (const bool on : {true, false}) {
+        routine.renderer().display().boxMask = on ? 7 : 6;
+        device.ClearCalls();
+        routine.DrawFrame(project, 0.0);
+        EXPECT_EQ(wireframes(), on ? 1u : 0u);
+        EXPECT_NE(device.GetRenderState(gfx::RenderState::FillMode), uint32_t(gfx::Fill::Wireframe));
+    }
+    persist::Media() = {};
+}
+
 }  // namespace
 }  // namespace orv::render
