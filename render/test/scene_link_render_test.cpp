@@ -8,8 +8,12 @@
 #include "platform/prompter.h"
 #include "project/project.h"
 #include "render/frame_routine.h"
+#include "render/test/box_frames.h"
 #include "scene/device_resources.h"
+#include "platform/mesh/shapes.h"
+#include "scene/model_mesh.h"
 #include "scene/scene_link.h"
+#include "scene/texture_shader.h"
 
 namespace orv::render {
 namespace {
@@ -84,6 +88,72 @@ TEST_F(SceneLinkRenderTest, DeletingTheShownSceneLeavesNothingDrawn) {
     project_.DeleteScene(1);
     EXPECT_EQ(Frame(0.1), 0u);
     EXPECT_FALSE(LinkOf(0).linked());
+}
+
+// The matrix of a spinner placed in A after its link, after half a second of frames, with the
+// link showing B at speed 2 or with the link emptied.
+scene::Matrix SpinnerAfterFrames(bool linked) {
+    gfx::NullDevice device{320, 240};
+    platform::ScriptedPrompter prompter;
+    scene::DeviceResources resources{prompter};
+    (void)resources.DeviceCreated(device);
+    project::Project project{resources, prompter};
+    EXPECT_TRUE(project.LoadProject(std::string(ORV_MEDIA_DIR) + "/embed/embed.p3").ok());
+    project.SetActiveScene(0);
+    project.clock.Play(anim::PlayMode::Loop);
+    scene::Scene& a = *project.scene(0);
+    a.clock().Play(anim::PlayMode::Loop);
+    auto spinner = test::BoxFrame({3, 0, 0});
+    spinner->SetObjectSpin(0, 2, 0);
+    a.PutObject(10, std::move(spinner));
+    for (scene::Frame* object : a.Objects()) {
+        if (!object || !object->extension() || object->extension()->kind() != scene::ObjectKind::SceneAsObject) continue;
+        auto& link = static_cast<scene::SceneObjectLink&>(*object->extension());
+        link.speedTrack().ClearAllKeys();
+        link.SetSpeed(2);
+        if (!linked) link.SetSceneName("");
+    }
+    FrameRoutine routine{device, resources, prompter, RunMode::Saver};
+    routine.ticking = ProjectTicking::Never;
+    for (int i = 0; i <= 5; ++i) routine.DrawFrame(project, 0.1 * i);
+    persist::Media() = {};
+    return a.object(10)->combined();
+}
+
+TEST(SceneLinkSpinTest, AHostSpinnerKeepsItsRateWhileTheLinkPlaysFaster) {
+    const scene::Matrix linked = SpinnerAfterFrames(true), alone = SpinnerAfterFrames(false);
+    EXPECT_FALSE(linked == scene::Matrix::Identity());
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(linked.m[r][c], alone.m[r][c], 1e-5f) << r << c;
+}
+
+TEST_F(SceneLinkRenderTest, ATranslucentHostObjectAfterTheLinkStillBlends) {
+    scene::Scene& a = *project_.scene(0);
+    scene::Material* glass = a.materials().CreateMaterial();
+    auto* pass = static_cast<scene::TextureShader*>(glass->AddPass(int32_t(scene::PassKind::Texture)));
+    pass->alphaBlend = 1;
+    pass->zWrite = 0;
+    pass->colors.use = 1;
+    pass->colors.diffuse = {1, 1, 1, 0.5f};
+    int32_t slot = 1;
+    while (a.materials().at(slot) != glass) ++slot;
+    auto pane = std::make_unique<scene::Frame>();
+    auto mesh = std::make_unique<scene::ModelMesh>("Pane", resources_);
+    ASSERT_TRUE(mesh->LoadFromShape(*mesh::CreateBox(1, 1, 1)).ok());
+    mesh->RestoreDeviceObjects();
+    pane->SetMesh(std::move(mesh));
+    pane->ComputeBounds();
+    pane->Binding().slot = slot;
+    pane->Binding().use = 1;
+    a.PutObject(10, std::move(pane));
+    EXPECT_EQ(Frame(0.0), 2u);  // B's cube, then the pane
+    const auto& calls = device_.Calls();
+    size_t blended = 0;
+    for (const auto& call : calls)
+        if (call.kind == gfx::NullDevice::Call::Kind::DrawIndexed &&
+            call.state.renderStates[size_t(gfx::RenderState::AlphaBlendEnable)] != 0)
+            ++blended;
+    EXPECT_EQ(blended, 1u);
 }
 
 TEST(SceneLinkEditorTest, TheEditorOutlinesTheLinksBoxInWireframeOnlyWithObjectBoxesOn) {
