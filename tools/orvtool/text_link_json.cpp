@@ -40,57 +40,57 @@ std::string Utf8FromWindows1252(const char* text) {
 
 }  // namespace
 
-bool AppendTextOrLinkSettings(std::string& out, const scene::ObjectExtension& extension) {
-    if (extension.kind() == scene::ObjectKind::Text3D) {
-        const scene::Text3DSettings& s = static_cast<const scene::Text3D&>(extension).settings();
-        out += ", \"kind\": 101, \"settings\": {";
-        Key(out, "text", true);
-        Quoted(out, Utf8FromWindows1252(s.text.data()));
-        Key(out, "deviation");
-        Number(out, s.deviation);
-        Key(out, "extrusion");
-        Number(out, s.extrusion);
-        Key(out, "fontHeight");
-        out += std::to_string(s.fontHeight);
-        Key(out, "fontName");
-        Quoted(out, Utf8FromWindows1252(s.fontName.data()));
-        Key(out, "fontWeight");
-        out += std::to_string(s.fontWeight);
-        Key(out, "italic");
-        out += Bool(s.italic != 0);
-        out += "}";
-        return true;
-    }
-    if (extension.kind() == scene::ObjectKind::SceneAsObject) {
-        const auto& link = static_cast<const scene::SceneObjectLink&>(extension);
-        out += ", \"kind\": 106, \"settings\": {";
-        Key(out, "sceneName", true);
-        Quoted(out, link.settings().sceneName);
-        Key(out, "continuous");
-        out += Bool(link.settings().continuous != 0);
-        Key(out, "time");
-        Number(out, float(link.clock().time));
-        Key(out, "speed");
-        Number(out, float(link.clock().speedFactor));
-        Key(out, "online");
-        out += std::to_string(link.online());
-        out += "}";
-        return true;
-    }
-    return false;
+void Text3DSettingsJson(std::string& out, const scene::ObjectExtension& extension) {
+    const scene::Text3DSettings& s = static_cast<const scene::Text3D&>(extension).settings();
+    out += "{";
+    Key(out, "text", true);
+    Quoted(out, Utf8FromWindows1252(s.text.data()));
+    Key(out, "deviation");
+    Number(out, s.deviation);
+    Key(out, "extrusion");
+    Number(out, s.extrusion);
+    Key(out, "fontHeight");
+    out += std::to_string(s.fontHeight);
+    Key(out, "fontName");
+    Quoted(out, Utf8FromWindows1252(s.fontName.data()));
+    Key(out, "fontWeight");
+    out += std::to_string(s.fontWeight);
+    Key(out, "italic");
+    out += Bool(s.italic != 0);
+    out += "}";
 }
 
-bool AppendLinkState(std::string& out, const scene::ObjectExtension& extension) {
-    if (extension.kind() != scene::ObjectKind::SceneAsObject) return false;
+void SceneLinkSettingsJson(std::string& out, const scene::ObjectExtension& extension) {
     const auto& link = static_cast<const scene::SceneObjectLink&>(extension);
-    out += "{\"kind\": 106";
+    out += "{";
+    Key(out, "sceneName", true);
+    Quoted(out, link.settings().sceneName);
+    Key(out, "continuous");
+    out += Bool(link.settings().continuous != 0);
+    Key(out, "time");
+    Number(out, float(link.clock().time));
+    Key(out, "speed");
+    Number(out, float(link.clock().speedFactor));
+    Key(out, "online");
+    out += std::to_string(link.online());
+    out += "}";
+}
+
+void SceneLinkStateJson(std::string& out, const scene::ObjectExtension& extension) {
+    const auto& link = static_cast<const scene::SceneObjectLink&>(extension);
     Key(out, "linked");
     out += Bool(link.linked());
     Key(out, "time");
     Number(out, float(link.clock().time));
     Key(out, "online");
     out += std::to_string(link.online());
-    out += "}";
+}
+
+bool AppendTextOrLinkSettings(std::string& out, const scene::ObjectExtension& extension) {
+    const bool text = extension.kind() == scene::ObjectKind::Text3D;
+    if (!text && extension.kind() != scene::ObjectKind::SceneAsObject) return false;
+    out += text ? ", \"kind\": 101, \"settings\": " : ", \"kind\": 106, \"settings\": ";
+    (text ? Text3DSettingsJson : SceneLinkSettingsJson)(out, extension);
     return true;
 }
 
