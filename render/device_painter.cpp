@@ -71,10 +71,15 @@ std::unique_ptr<scene::Mesh> DevicePainter::CreateBoxMesh(std::string_view name,
     if (!resources_) return nullptr;
     auto shape = mesh::CreateBox(size.x, size.y, size.z);
     if (!shape.ok()) return nullptr;
-    auto box = std::make_unique<scene::ModelMesh>(name, *resources_);
-    if (!box->LoadFromShape(std::move(*shape)).ok()) return nullptr;
-    box->RestoreDeviceObjects();
-    return box;
+    return CreateShapeMesh(name, std::move(*shape));
+}
+
+std::unique_ptr<scene::Mesh> DevicePainter::CreateShapeMesh(std::string_view name, mesh::Mesh shape) {
+    if (!resources_) return nullptr;
+    auto made = std::make_unique<scene::ModelMesh>(name, *resources_);
+    if (!made->LoadFromShape(std::move(shape)).ok()) return nullptr;
+    made->RestoreDeviceObjects();
+    return made;
 }
 
 void DevicePainter::RestoreDefaultState(int32_t drawPass) {

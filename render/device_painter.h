@@ -29,6 +29,7 @@ public:
     explicit DevicePainter(gfx::Device& device) : device_(device) {}
 
     void SetMaterialScene(const MaterialScene& scene) { scene_ = scene; }
+    const MaterialScene& materialScene() const { return scene_; }
     // Where the meshes the frames ask for are kept (a mirror's square); none makes no meshes.
     void SetResources(scene::DeviceResources* resources) { resources_ = resources; }
     scene::DeviceResources* resources() override { return resources_; }
@@ -50,6 +51,7 @@ public:
     void RestoreDefaultState(int32_t drawPass) override;
     // A box of `size` in the resources' mesh, with a white material; null without resources.
     std::unique_ptr<scene::Mesh> CreateBoxMesh(std::string_view name, const scene::Vec3& size) override;
+    std::unique_ptr<scene::Mesh> CreateShapeMesh(std::string_view name, mesh::Mesh shape) override;
 
 private:
     const scene::Material* BoundMaterial(const scene::Frame& frame) const;

@@ -5,7 +5,9 @@
 
 #include "scene/object_extension.h"
 #include "scene/plane_mirror.h"
+#include "scene/scene_link.h"
 #include "scene/skinned_model.h"
+#include "scene/text3d.h"
 
 namespace orv::scene {
 namespace {
@@ -32,8 +34,10 @@ constexpr KindInfo kKinds[] = {
 struct Registry {
     std::array<ExtensionFactory, std::size(kKinds)> factories{};
     Registry() {
+        factories[0] = &MakeText3D;
         factories[1] = &MakePlaneMirror;
         factories[4] = &MakeSkinnedMeshObject;
+        factories[5] = &MakeSceneObjectLink;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/mesh/mesh.h"
 #include "scene/math.h"
 #include "scene/mesh.h"
 #include "scene/scene_context.h"
@@ -61,6 +62,11 @@ public:
     // A box mesh of `size` centred on the origin; null when it cannot be made.
     virtual std::unique_ptr<Mesh> CreateBoxMesh(std::string_view name, const Vec3& size) {
         (void)name, (void)size;
+        return nullptr;
+    }
+    // A mesh of `shape` with one white material; null when it cannot be made.
+    virtual std::unique_ptr<Mesh> CreateShapeMesh(std::string_view name, mesh::Mesh shape) {
+        (void)name, (void)shape;
         return nullptr;
     }
 };

@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "                 with quad_redblue.mtl) textured redblue.png, red on top\n"
     "  textures       checker (.bmp .jpg .tga .png .dds, _dxt1.dds), ground.png, fire00..fire12.bmp\n"
     "  demo/          the demo project: demo.p3, its scenes intro.x2 and garden.x2, their models and\n"
-    "                 textures and the music demo.mod\n";
+    "                 textures and the music demo.mod\n"
+    "  embed/         scenes shown as objects: embed.p3, scenes a.x2 .. d.x2 and their cubes\n";
 
 std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         orv::mkmedia::WriteModels,
         orv::mkmedia::WriteTextures,
         orv::mkmedia::WriteDemoProject,
+        orv::mkmedia::WriteEmbedProject,
     };
     for (Generator generate : generators)
         if (!generate(out)) return 1;

@@ -10,6 +10,7 @@
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 #include "tools/orvtool/json.h"
+#include "tools/orvtool/text_link_json.h"
 
 namespace orv::tool {
 namespace {
@@ -26,7 +27,10 @@ constexpr const char* kUsage =
     "  \"direction\", \"activeCamera\", \"motionBlur\"}, \"renderToTexture\": {\"enabled\", \"interval\",\n"
     "  \"size\"}, \"cameras\", \"lights\", \"materials\": [{\"slot\", \"name\"}...], \"objects\": [{\"slot\",\n"
     "  \"name\", \"source\" (as stored), \"resolved\" (found on disk, or null), \"frames\"; a skinned\n"
-    "  mesh adds \"settings\": {\"continuous\", \"filePath\", \"time\", \"speedIndex\", \"mode\"}}...],\n"
+    "  mesh adds \"settings\": {\"continuous\", \"filePath\", \"time\", \"speedIndex\", \"mode\"}; a 3D\n"
+    "  text adds \"kind\": 101, \"settings\": {\"text\", \"deviation\", \"extrusion\", \"fontHeight\",\n"
+    "  \"fontName\", \"fontWeight\", \"italic\"}; a scene shown as an object \"kind\": 106,\n"
+    "  \"settings\": {\"sceneName\", \"continuous\", \"time\", \"speed\", \"online\"}}...],\n"
     "  \"textures\": [{\"slot\", \"name\", \"path\"}...], \"mediaPaths\": [PATH...]}\n"
     "--new writes a new scene (\"Untitled Scene\" with \"Default Cam\"); --import converts an older\n"
     "scene (.vsn) into a scene file. Errors exit with 1 and one line naming the file.\n";
@@ -171,6 +175,7 @@ std::string SceneJson(const scene::Scene& s, std::span<const uint8_t> packed) {
         e += std::to_string(o->CountFrames());
         if (o->extension() && o->extension()->kind() == scene::ObjectKind::SkinnedMesh)
             SkinnedSettings(e, static_cast<const scene::SkinnedMeshObject&>(*o->extension()));
+        if (o->extension()) AppendTextOrLinkSettings(e, *o->extension());
         e += "}";
         return true;
     });

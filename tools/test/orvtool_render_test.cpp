@@ -396,3 +396,33 @@ TEST(OrvtoolRender, ASkinnedMeshIsCentredOnItsObject) {
     EXPECT_FALSE(Near(PixelOf(out, 80, 60), corner));
     EXPECT_TRUE(Near(PixelOf(out, 80, 5), corner));
 }
+
+namespace {
+
+// The project whose scene A shows scene B's red cube, and whose C and D show each other.
+TEST(OrvtoolRender, ALinkShowsItsSceneFromTheFirstFrameUntilItGoesOffline) {
+    orv::testing::TempDir dir;
+    const std::string embed = std::string(ORV_MEDIA_DIR) + "/embed/embed.p3";
+    std::string err;
+    const std::string first = (dir / "first.png").string(), offline = (dir / "offline.png").string(),
+                      pair = (dir / "pair.png").string();
+    ASSERT_EQ(Orvtool("render " + embed + " --size 160x120 --out " + first, &err), 0) << err;
+    ASSERT_EQ(Orvtool("render " + embed + " --size 160x120 --time 6 --out " + offline, &err), 0) << err;
+    ASSERT_EQ(Orvtool("render " + embed + " --size 160x120 --time 12 --out " + pair, &err), 0) << err;
+    // The default camera looks level from 3 units up: the cubes show low in the view.
+    const uint32_t centre = PixelOf(first, 80, 105);
+    EXPECT_GT(int((centre >> 16) & 0xFF), 200) << std::hex << centre;
+    EXPECT_LT(int((centre >> 8) & 0xFF), 40) << std::hex << centre;
+    EXPECT_TRUE(Near(PixelOf(offline, 80, 105), 0xFF000000));
+    // C's green cube and D's blue one, each to its side of the view.
+    bool green = false, blue = false;
+    for (uint32_t x = 0; x < 160; x += 2) {
+        const uint32_t p = PixelOf(pair, x, 105);
+        green = green || ((p >> 8) & 0xFF) > 200;
+        blue = blue || (p & 0xFF) > 200;
+    }
+    EXPECT_TRUE(green);
+    EXPECT_TRUE(blue);
+}
+
+}  // namespace

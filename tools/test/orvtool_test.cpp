@@ -394,3 +394,38 @@ TEST(OrvtoolDemo, ShowsTheDemoProjectAndItsScenesWithEverythingFound) {
 }
 
 }  // namespace demo
+
+namespace text_link {
+
+TEST(OrvtoolTextMesh, WritesTheModelAndPrintsItsExtent) {
+    orv::testing::TempDir dir;
+    const std::string out = (dir.path() / "hi.x").string();
+    const Outcome made = Orvtool("text-mesh Hi --font 'DejaVu Sans' --extrusion 0.2 --out " + out, dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("\"fontFile\": \""), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("DejaVuSans.ttf"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("\"vertices\": "), std::string::npos);
+    EXPECT_NE(made.out.find("\"faces\": "), std::string::npos);
+    EXPECT_NE(made.out.find(", -0.2]"), std::string::npos) << made.out;  // min z
+    EXPECT_NE(made.out.find(", 0]}"), std::string::npos) << made.out;    // max z
+    const Outcome info = Orvtool("xinfo " + out, dir.path());
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+
+    const Outcome empty = Orvtool("text-mesh '' --out " + out, dir.path());
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.err.find("no outline"), std::string::npos) << empty.err;
+    for (const char* args : {"text-mesh", "text-mesh Hi", "text-mesh Hi --weight x --out a.x", "text-mesh Hi --bogus --out a.x"})
+        EXPECT_EQ(Orvtool(args, dir.path()).exitCode, 2) << args;
+    EXPECT_EQ(Orvtool("text-mesh --help", dir.path()).exitCode, 0);
+}
+
+TEST(OrvtoolScene, ShowsTheKindAndSettingsOfALink) {
+    orv::testing::TempDir dir;
+    const Outcome shown = Orvtool(std::string("scene ") + ORV_MEDIA_DIR + "/embed/a.x2", dir.path());
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"kind\": 106, \"settings\": {\"sceneName\": \"b.x2\", \"continuous\": true"),
+              std::string::npos)
+        << shown.out;
+}
+
+}  // namespace text_link
