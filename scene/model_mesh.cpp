@@ -113,12 +113,16 @@ void ModelMesh::RestoreDeviceObjects() {
     (*ib)->Unlock();
     vertexBuffer_ = *vb;
     indexBuffer_ = *ib;
+    for (auto& clone : effectClones_)
+        if (clone) clone->Restore(*device);
     resources_.MeshRestored(*this);
 }
 
 void ModelMesh::InvalidateDeviceObjects() {
     vertexBuffer_.reset();
     indexBuffer_.reset();
+    for (auto& clone : effectClones_)
+        if (clone) clone->Invalidate();
     resources_.MeshInvalidated(*this);
 }
 
@@ -127,6 +131,8 @@ void ModelMesh::Release() {
     for (int32_t id : textureIds) resources_.textures().Release(id);
     textureIds.clear();
     materials.clear();
+    for (auto& clone : effectClones_) clone.reset();
+    effectFailed_.fill(false);
     systemMesh_ = mesh::Mesh();
     loaded_ = false;
 }
@@ -150,6 +156,38 @@ bool ModelMesh::Draw(gfx::Device& device, const anim::FrameTime& frame, bool use
                                     range.faceStart * 3, range.faceCount);
     }
     return false;
+}
+
+EffectMesh* ModelMesh::EffectClone(PassKind kind) {
+    if (kind != PassKind::Bump && kind != PassKind::Toon && kind != PassKind::Fur) return nullptr;
+    const size_t index = size_t(int32_t(kind) - int32_t(PassKind::Bump));
+    if (!loaded_ || !vertexBuffer_ || effectFailed_[index]) return nullptr;
+    std::unique_ptr<EffectMesh>& clone = effectClones_[index];
+    if (!clone) {
+        ConvertFailure failure = ConvertFailure::None;
+        auto converted = ConvertForEffect(systemMesh_, kind, &failure);
+        if (!converted.ok()) {
+            effectFailed_[index] = true;
+            platform::Prompter& prompter = resources_.textures().prompter();
+            auto say = [&](std::string_view text) {
+                prompter.ShowMessage(TextureList::kMessageCaption, text, platform::MessageIcon::Information,
+                                     platform::MessageButtons::Ok);
+            };
+            if (failure == ConvertFailure::Tangents) say("here");
+            say("error converting obj 0");
+            return nullptr;
+        }
+        clone = std::make_unique<EffectMesh>();
+        clone->kind = kind;
+        clone->mesh = std::move(*converted);
+        clone->attributeTable = clone->mesh.AttributeTable();
+        clone->sourceMaterials = materials;
+    }
+    if (!clone->onDevice()) {
+        gfx::Device* device = resources_.device();
+        if (!device || !clone->Restore(*device)) return nullptr;
+    }
+    return clone.get();
 }
 
 namespace {

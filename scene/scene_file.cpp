@@ -225,6 +225,26 @@ TextureRemap ReadTextureTable(TextureList& textures, std::span<const uint8_t> by
     return remap;
 }
 
+TextureRemap MergeTextureTable(TextureList& textures, std::span<const uint8_t> bytes, std::vector<int32_t>& notMerged) {
+    TextureRemap remap;
+    const auto table = PlainStore(bytes);
+    if (!table) return remap;
+    for (int32_t s = 1; s <= TextureList::kMaxFileId; ++s) {
+        const auto record = table->Get(kFirstTextureRecord + s);
+        if (!record || record->size() < kTextureRecordSize) continue;
+        const std::string path = LoadFixedString(record->subspan(255, kTextureStringSize));
+        const int32_t n = textures.Acquire(path, s);
+        if (n <= 0 || textures.Entry(n) == nullptr) {
+            remap.emplace_back(s, 0);
+            notMerged.push_back(s);
+            continue;
+        }
+        if (n != s) remap.emplace_back(s, n);
+        TakeTextureRecord(textures, n, s, *record);
+    }
+    return remap;
+}
+
 std::vector<uint8_t> WriteMediaPaths(const Scene& scene) {
     BlockStore list;
     std::set<std::string> names;
