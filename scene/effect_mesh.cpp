@@ -7,23 +7,29 @@
 
 namespace orv::scene {
 
-bool EffectMesh::Restore(gfx::Device& device) {
-    Invalidate();
+std::optional<MeshBuffers> UploadMesh(gfx::Device& device, const mesh::Mesh& mesh) {
     const auto vertices = mesh.VertexBytes();
     const auto indices = mesh.Indices();
-    if (vertices.empty() || indices.empty()) return false;
+    if (vertices.empty() || indices.empty()) return std::nullopt;
     auto vb = device.CreateVertexBuffer(uint32_t(vertices.size()), 0, mesh.Format());
     auto ib = device.CreateIndexBuffer(uint32_t(indices.size_bytes()), 0, gfx::Format::Index32);
-    if (!vb.ok() || !ib.ok()) return false;
+    if (!vb.ok() || !ib.ok()) return std::nullopt;
     auto vbytes = (*vb)->Lock();
     auto ibytes = (*ib)->Lock();
-    if (vbytes.size() != vertices.size() || ibytes.size() != indices.size_bytes()) return false;
+    if (vbytes.size() != vertices.size() || ibytes.size() != indices.size_bytes()) return std::nullopt;
     std::memcpy(vbytes.data(), vertices.data(), vertices.size());
     std::memcpy(ibytes.data(), indices.data(), indices.size_bytes());
     (*vb)->Unlock();
     (*ib)->Unlock();
-    vertexBuffer = *vb;
-    indexBuffer = *ib;
+    return MeshBuffers{*vb, *ib};
+}
+
+bool EffectMesh::Restore(gfx::Device& device) {
+    Invalidate();
+    auto buffers = UploadMesh(device, mesh);
+    if (!buffers) return false;
+    vertexBuffer = std::move(buffers->vertices);
+    indexBuffer = std::move(buffers->indices);
     return true;
 }
 

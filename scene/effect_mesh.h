@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/device.h"
@@ -36,6 +37,15 @@ struct EffectMesh {
     bool Restore(gfx::Device& device);
     void Invalidate();
 };
+
+// The vertex and index buffers of a system mesh on a device.
+struct MeshBuffers {
+    std::shared_ptr<gfx::VertexBuffer> vertices;
+    std::shared_ptr<gfx::IndexBuffer> indices;
+};
+// Copies `mesh` into new buffers on `device` (32-bit indices); none for an empty mesh or when the
+// device cannot make them.
+std::optional<MeshBuffers> UploadMesh(gfx::Device& device, const mesh::Mesh& mesh);
 
 // Why a conversion failed: the tangent step (shown as "here" first) or any other step.
 enum class ConvertFailure { None, Tangents, Other };

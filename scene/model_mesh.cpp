@@ -99,20 +99,10 @@ void ModelMesh::RestoreDeviceObjects() {
         resources_.MeshRestored(*this);
         return;
     }
-    const auto vertices = systemMesh_.VertexBytes();
-    const auto indices = systemMesh_.Indices();
-    auto vb = device->CreateVertexBuffer(uint32_t(vertices.size()), 0, systemMesh_.Format());
-    auto ib = device->CreateIndexBuffer(uint32_t(indices.size_bytes()), 0, gfx::Format::Index32);
-    if (!vb.ok() || !ib.ok()) return;
-    auto vbytes = (*vb)->Lock();
-    auto ibytes = (*ib)->Lock();
-    if (vbytes.size() != vertices.size() || ibytes.size() != indices.size_bytes()) return;
-    std::memcpy(vbytes.data(), vertices.data(), vertices.size());
-    std::memcpy(ibytes.data(), indices.data(), indices.size_bytes());
-    (*vb)->Unlock();
-    (*ib)->Unlock();
-    vertexBuffer_ = *vb;
-    indexBuffer_ = *ib;
+    auto buffers = UploadMesh(*device, systemMesh_);
+    if (!buffers) return;
+    vertexBuffer_ = std::move(buffers->vertices);
+    indexBuffer_ = std::move(buffers->indices);
     for (auto& clone : effectClones_)
         if (clone) clone->Restore(*device);
     resources_.MeshRestored(*this);
