@@ -65,10 +65,11 @@ struct Bench {
             target->sourceMaterials = {gfx::Material{{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0}};
         }
         for (scene::EffectMesh* m : {&plainMesh, &bumpMesh, &toonMesh, &furMesh}) m->Restore(*device);
-        textures.texture = *device->CreateTexture(64, 64, 1, 0, gfx::Format::A8R8G8B8);
+        auto texture = *device->CreateTexture(64, 64, 1, 0, gfx::Format::A8R8G8B8);
         std::vector<uint32_t> texels(64 * 64);
         for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0x80000000u | uint32_t(i * 2654435761u) >> 8;
-        textures.texture->Update(0, std::span(reinterpret_cast<const uint8_t*>(texels.data()), texels.size() * 4));
+        texture->Update(0, std::span(reinterpret_cast<const uint8_t*>(texels.data()), texels.size() * 4));
+        textures.texture = texture;
         for (scene::TextureShader* inner : {&plain, &bump.inner, &toon.inner, &fur.inner}) {
             inner->stages[0].enabled = 1;
             inner->stages[0].texture = 1;

@@ -356,7 +356,7 @@ TEST(OrvtoolLibrary, ListsMergesAndSaves) {
     Outcome run = Orvtool("library " + qmt, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string listed(kRockMaterial);
-    listed.replace(listed.find("\"slot\": 1"), 10, "\"slot\": 4");
+    listed.replace(listed.find("\"slot\": 1"), 9, "\"slot\": 4");
     EXPECT_EQ(run.out, "{\"materials\": [" + listed +
                            "], \"textures\": [{\"id\": 7, \"name\": \"rock.bmp\", \"path\": \"rock.bmp\", "
                            "\"colorKey\": 4278255360, \"colorKeyEnabled\": true}]}\n");
