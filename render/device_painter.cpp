@@ -2,6 +2,7 @@
 #include "render/device_painter.h"
 
 #include "platform/mesh/shapes.h"
+#include "scene/effect_mesh.h"
 #include "scene/frame.h"
 #include "scene/model_mesh.h"
 #include "scene/texture_shader.h"
@@ -37,8 +38,7 @@ scene::RowResult DevicePainter::BeginEffectRow(scene::Frame& frame, const scene:
         frame.materialBinding()->ApplyWraps(device_, row, time.frame.delta, scene_.sharedWrap, scene_.aquariumSpeed);
     }
     if (!pass->enabled) return scene::RowResult::Skip;
-    scene::PassContext context{device_, double(time.scene), scene_.keysPerSecond, scene_.drawPass,
-                               scene_.aquariumMode, scene_.textures};
+    scene::PassContext context = Context(time);
     pass->Apply(context);
     if (pass->skip) return scene::RowResult::Stop;
     rowPass_ = pass;
@@ -64,7 +64,26 @@ void DevicePainter::DrawMesh(scene::Frame& frame, const scene::DrawTime& time, b
         ownMaterials = null || (rowPass_->useMeshTextures && !rowPass_->ownMaterial);
     }
     SetWorld(frame.combined());
+    if (rowPass_ && rowPass_->drawsEffectMesh()) {
+        // The effect kinds draw the mesh rebuilt for them, with its own subset colours; one that
+        // cannot be rebuilt draws as the mesh.
+        if (scene::EffectMesh* clone = mesh->EffectClone(rowPass_->kind())) {
+            scene::PassContext context = Context(time);
+            rowPass_->DrawSubset(context, *clone, true);
+            return;
+        }
+    }
     mesh->Render(device_, time.frame, ownMaterials, ownTextures);
+}
+
+scene::PassContext DevicePainter::Context(const scene::DrawTime& time) {
+    scene::PassContext context{device_, double(time.scene), scene_.keysPerSecond, scene_.drawPass,
+                               scene_.aquariumMode, scene_.textures};
+    if (resources_) {
+        context.programs = &resources_->effectPrograms();
+        context.textureList = &resources_->textures();
+    }
+    return context;
 }
 
 std::unique_ptr<scene::Mesh> DevicePainter::CreateBoxMesh(std::string_view name, const scene::Vec3& size) {

@@ -55,11 +55,13 @@ public:
 
 private:
     const scene::Material* BoundMaterial(const scene::Frame& frame) const;
+    // What a pass applies and draws with at `time`.
+    scene::PassContext Context(const scene::DrawTime& time);
 
     gfx::Device& device_;
     scene::DeviceResources* resources_ = nullptr;
     MaterialScene scene_;
-    const scene::ShaderEffect* rowPass_ = nullptr;  // the pass of the row being drawn
+    scene::ShaderEffect* rowPass_ = nullptr;  // the pass of the row being drawn
 };
 
 }  // namespace orv::render

@@ -9,6 +9,7 @@
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
 #include "tools/mkmedia/demo_project.h"
+#include "tools/mkmedia/effect_textures.h"
 #include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/models.h"
 #include "tools/mkmedia/textures.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         [](const fs::path& folder) { return orv::mkmedia::WriteMediaFile(folder / "sample.store", SampleStore().Pack()); },
         orv::mkmedia::WriteModels,
         orv::mkmedia::WriteTextures,
+        orv::mkmedia::WriteEffectTextures,
         orv::mkmedia::WriteDemoProject,
         orv::mkmedia::WriteEmbedProject,
     };

@@ -25,5 +25,6 @@ int RunProject(std::span<const std::string_view> args);
 int RunBuildSaver(std::span<const std::string_view> args);
 int RunSaverInfo(std::span<const std::string_view> args);
 int RunTextMesh(std::span<const std::string_view> args);
+int RunLibrary(std::span<const std::string_view> args);
 
 }  // namespace orv::tool
