@@ -4,6 +4,8 @@
 #include <array>
 
 #include "scene/object_extension.h"
+#include "scene/lens_flare.h"
+#include "scene/particle_system.h"
 #include "scene/plane_mirror.h"
 #include "scene/skinned_model.h"
 
@@ -33,6 +35,8 @@ struct Registry {
     std::array<ExtensionFactory, std::size(kKinds)> factories{};
     Registry() {
         factories[1] = &MakePlaneMirror;
+        factories[2] = &MakeParticleSystem;
+        factories[3] = &MakeLensFlare;
         factories[4] = &MakeSkinnedMeshObject;
     }
 };
