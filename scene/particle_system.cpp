@@ -281,11 +281,15 @@ void ParticleSystem::Prime(const Matrix& world, const Vec3& scale, float sceneTi
 
 int32_t ParticleSystem::BuildQuads(std::vector<ParticleVertex>& out, const Matrix& orientation, const Vec4& factor,
                                    bool lit) const {
-    out.clear();
-    out.reserve(size_t(liveCount_) * 6);
+    // Sized for a full array and cut to what was written: steady counts neither grow nor clear it.
+    out.resize(size_t(kMaxParticles) * 6);
+    ParticleVertex* v = out.data();
     const Vec3 right = orientation.Row(0), up = orientation.Row(1);
     const Vec3 normal = -Vec3(orientation.Row(2));
     const auto& table = WobbleSineTable();
+    // The strip (-1, 1), (1, 1), (-1, -1), (1, -1) as two triangles.
+    static constexpr float kX[6] = {-1, 1, -1, -1, 1, 1}, kY[6] = {1, 1, -1, -1, 1, -1};
+    static constexpr float kU[6] = {0, 1, 0, 0, 1, 1}, kV[6] = {0, 0, 1, 1, 0, 1};
     int32_t count = 0;
     for (const Particle& p : particles_) {
         if (!p.alive()) continue;
@@ -295,15 +299,12 @@ int32_t ParticleSystem::BuildQuads(std::vector<ParticleVertex>& out, const Matri
         const uint32_t diffuse = lit ? math::PackColor({0.0f, 0.0f, 0.0f, p.color.w * factor.w}) : 0xFFFFFFFFu;
         const uint32_t specular = math::PackColor(
             {p.color.x * factor.x, p.color.y * factor.y, p.color.z * factor.z, p.color.w});
-        auto corner = [&](float x, float y, float u, float v) {
-            const Vec3 at = p.position + p.size * ((x + shift) * right + y * up);
-            out.push_back({at, normal, diffuse, specular, u, v});
-        };
-        // The strip (-1, 1), (1, 1), (-1, -1), (1, -1) as two triangles.
-        corner(-1, 1, 0, 0), corner(1, 1, 1, 0), corner(-1, -1, 0, 1);
-        corner(-1, -1, 0, 1), corner(1, 1, 1, 0), corner(1, -1, 1, 1);
+        const Vec3 across = p.size * right, along = p.size * up;
+        for (int c = 0; c < 6; ++c)
+            *v++ = {p.position + (kX[c] + shift) * across + kY[c] * along, normal, diffuse, specular, kU[c], kV[c]};
         ++count;
     }
+    out.resize(size_t(count) * 6);
     return count;
 }
 
