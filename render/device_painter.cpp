@@ -105,4 +105,12 @@ void DevicePainter::RestoreDefaultState(int32_t drawPass) {
     if (scene_.materials) scene::ResetDeviceStates(device_, drawPass, scene_.fogEnabled);
 }
 
+bool DevicePainter::PointVisible(const scene::Vec3& point, float& closeness) {
+    closeness = 0.0f;
+    if (!visibilityScene_) return true;
+    const std::optional<ViewSetup> view = ActiveCameraView(*visibilityScene_, device_.GetViewport());
+    if (!view) return true;
+    return picker_.PointVisible(*visibilityScene_, point, *view, closeness);
+}
+
 }  // namespace orv::render

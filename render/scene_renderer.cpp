@@ -170,7 +170,9 @@ void SceneRenderer::DrawObjects(scene::Scene& scene, const anim::FrameTime& fram
     materials.fogEnabled = scene.applyFog();
     painter_.SetMaterialScene(materials);
     // The matrices are combined above; the passes only draw.
+    const scene::Scene* outerScene = painter_.SetVisibilityScene(&scene);
     drawer_.DrawObjects(objects, *scene.context(), time, drawPass, false, world);
+    painter_.SetVisibilityScene(outerScene);
     scene.SetLastDrawnTime(std::max(0.0, scene.clock().time));
 }
 
@@ -266,7 +268,9 @@ void SceneRenderer::DrawForCamera(scene::Scene& scene, scene::Camera&) {
     materials.keysPerSecond = scene.keysPerSecond();
     materials.fogEnabled = scene.applyFog();
     painter_.SetMaterialScene(materials);
+    const scene::Scene* outerScene = painter_.SetVisibilityScene(&scene);
     drawer_.DrawObjects(scene.Objects(), *scene.context(), time, 0, false, world);
+    painter_.SetVisibilityScene(outerScene);
     overlays_ = overlays;
 }
 

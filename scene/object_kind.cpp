@@ -4,6 +4,8 @@
 #include <array>
 
 #include "scene/object_extension.h"
+#include "scene/lens_flare.h"
+#include "scene/particle_system.h"
 #include "scene/plane_mirror.h"
 #include "scene/scene_link.h"
 #include "scene/skinned_model.h"
@@ -36,6 +38,8 @@ struct Registry {
     Registry() {
         factories[0] = &MakeText3D;
         factories[1] = &MakePlaneMirror;
+        factories[2] = &MakeParticleSystem;
+        factories[3] = &MakeLensFlare;
         factories[4] = &MakeSkinnedMeshObject;
         factories[5] = &MakeSceneObjectLink;
     }

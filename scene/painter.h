@@ -59,6 +59,14 @@ public:
     // Where the device and its textures are, for kinds that draw models of their own; null when
     // there is none.
     virtual DeviceResources* resources() { return nullptr; }
+    // Whether the world-space `point` is seen from the active camera (no occluding mesh between
+    // them); `closeness` receives 1 at the centre of the view, falling towards its edges. Without
+    // a scene to test against every point is visible at closeness 0.
+    virtual bool PointVisible(const Vec3& point, float& closeness) {
+        (void)point;
+        closeness = 0.0f;
+        return true;
+    }
     // A box mesh of `size` centred on the origin; null when it cannot be made.
     virtual std::unique_ptr<Mesh> CreateBoxMesh(std::string_view name, const Vec3& size) {
         (void)name, (void)size;

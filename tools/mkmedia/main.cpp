@@ -10,6 +10,7 @@
 #include "platform/little_endian.h"
 #include "tools/mkmedia/demo_project.h"
 #include "tools/mkmedia/effect_textures.h"
+#include "tools/mkmedia/effects_media.h"
 #include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/models.h"
 #include "tools/mkmedia/textures.h"
@@ -32,7 +33,8 @@ constexpr const char* kUsage =
     "  textures       checker (.bmp .jpg .tga .png .dds, _dxt1.dds), ground.png, fire00..fire12.bmp\n"
     "  demo/          the demo project: demo.p3, its scenes intro.x2 and garden.x2, their models and\n"
     "                 textures and the music demo.mod\n"
-    "  embed/         scenes shown as objects: embed.p3, scenes a.x2 .. d.x2 and their cubes\n";
+    "  embed/         scenes shown as objects: embed.p3, scenes a.x2 .. d.x2 and their cubes\n"
+    "  effects        spark.tga, flare.png and effects.x2 (particles and a lens flare)\n";
 
 std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
         orv::mkmedia::WriteEffectTextures,
         orv::mkmedia::WriteDemoProject,
         orv::mkmedia::WriteEmbedProject,
+        orv::mkmedia::WriteEffectsMedia,
     };
     for (Generator generate : generators)
         if (!generate(out)) return 1;

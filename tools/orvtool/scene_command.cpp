@@ -10,7 +10,7 @@
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 #include "tools/orvtool/json.h"
-#include "tools/orvtool/text_link_json.h"
+#include "tools/orvtool/object_json.h"
 
 namespace orv::tool {
 namespace {
@@ -26,11 +26,13 @@ constexpr const char* kUsage =
     "  \"applyFog\", \"fogBegin\", \"fogEnd\", \"time\", \"end\", \"keysPerSecond\", \"speed\", \"mode\",\n"
     "  \"direction\", \"activeCamera\", \"motionBlur\"}, \"renderToTexture\": {\"enabled\", \"interval\",\n"
     "  \"size\"}, \"cameras\", \"lights\", \"materials\": [{\"slot\", \"name\"}...], \"objects\": [{\"slot\",\n"
-    "  \"name\", \"source\" (as stored), \"resolved\" (found on disk, or null), \"frames\"; a skinned\n"
-    "  mesh adds \"settings\": {\"continuous\", \"filePath\", \"time\", \"speedIndex\", \"mode\"}; a 3D\n"
-    "  text adds \"kind\": 101, \"settings\": {\"text\", \"deviation\", \"extrusion\", \"fontHeight\",\n"
-    "  \"fontName\", \"fontWeight\", \"italic\"}; a scene shown as an object \"kind\": 106,\n"
-    "  \"settings\": {\"sceneName\", \"continuous\", \"time\", \"speed\", \"online\"}}...],\n"
+    "  \"name\", \"source\" (as stored), \"resolved\" (found on disk, or null), \"frames\"; a special\n"
+    "  object adds its \"kind\" code and, for the kinds below, \"settings\": a skinned mesh\n"
+    "  {\"continuous\", \"filePath\", \"time\", \"speedIndex\", \"mode\"}, a particle system its\n"
+    "  stored settings (\"emissionRate\", \"speed\", \"colorStart\", ...), a lens flare {\"fade\",\n"
+    "  \"visible\", \"burnout\", \"burnoutStrength\", \"fadeIn\", \"fadeOut\"}, a 3D text {\"text\",\n"
+    "  \"deviation\", \"extrusion\", \"fontHeight\", \"fontName\", \"fontWeight\", \"italic\"}, a scene\n"
+    "  shown as an object {\"sceneName\", \"continuous\", \"time\", \"speed\", \"online\"}}...],\n"
     "  \"textures\": [{\"slot\", \"name\", \"path\"}...], \"mediaPaths\": [PATH...]}\n"
     "--new writes a new scene (\"Untitled Scene\" with \"Default Cam\"); --import converts an older\n"
     "scene (.vsn) into a scene file. Errors exit with 1 and one line naming the file.\n";
@@ -173,9 +175,9 @@ std::string SceneJson(const scene::Scene& s, std::span<const uint8_t> packed) {
         }
         Field(e, "frames");
         e += std::to_string(o->CountFrames());
+        if (o->extension()) AppendKindSettings(e, *o->extension());
         if (o->extension() && o->extension()->kind() == scene::ObjectKind::SkinnedMesh)
             SkinnedSettings(e, static_cast<const scene::SkinnedMeshObject&>(*o->extension()));
-        if (o->extension()) AppendTextOrLinkSettings(e, *o->extension());
         e += "}";
         return true;
     });

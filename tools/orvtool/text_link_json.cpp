@@ -86,12 +86,4 @@ void SceneLinkStateJson(std::string& out, const scene::ObjectExtension& extensio
     out += std::to_string(link.online());
 }
 
-bool AppendTextOrLinkSettings(std::string& out, const scene::ObjectExtension& extension) {
-    const bool text = extension.kind() == scene::ObjectKind::Text3D;
-    if (!text && extension.kind() != scene::ObjectKind::SceneAsObject) return false;
-    out += text ? ", \"kind\": 101, \"settings\": " : ", \"kind\": 106, \"settings\": ";
-    (text ? Text3DSettingsJson : SceneLinkSettingsJson)(out, extension);
-    return true;
-}
-
 }  // namespace orv::tool

@@ -17,8 +17,4 @@ void SceneLinkSettingsJson(std::string& out, const scene::ObjectExtension& exten
 // `, "linked": B, "time": T, "online": N`.
 void SceneLinkStateJson(std::string& out, const scene::ObjectExtension& extension);
 
-// `, "kind": 101|106, "settings": {...}` for a 3D text or a scene shown as an object; false
-// (nothing appended) for other kinds.
-bool AppendTextOrLinkSettings(std::string& out, const scene::ObjectExtension& extension);
-
 }  // namespace orv::tool
