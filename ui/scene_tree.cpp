@@ -142,9 +142,11 @@ QTreeWidgetItem* SceneTree::FindPath(const std::string& path) const {
     for (const QString& part : parts) {
         QTreeWidgetItem* next = nullptr;
         const int count = at ? at->childCount() : topLevelItemCount();
+        bool numbered = false;
+        const int index = part.startsWith('#') ? part.mid(1).toInt(&numbered) : -1;
         for (int i = 0; i < count && !next; ++i) {
             QTreeWidgetItem* child = at ? at->child(i) : topLevelItem(i);
-            if (child->text(0).trimmed() == part.trimmed()) next = child;
+            if (numbered ? i == index : child->text(0).trimmed() == part.trimmed()) next = child;
         }
         if (!next) return nullptr;
         at = next;

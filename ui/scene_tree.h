@@ -29,7 +29,8 @@ public:
     // The item's (kind, slot); kind None for null.
     static ItemRef Ref(const QTreeWidgetItem* item);
     QTreeWidgetItem* Find(ItemRef ref) const;
-    // The item at "Root/Child/..." by texts ("Cameras/Camera 0"); null when there is none.
+    // The item at "Root/Child/..." by texts ("Cameras/Camera 0") or "#N" for the Nth child
+    // ("Cameras/#0"); null when there is none.
     QTreeWidgetItem* FindPath(const std::string& path) const;
     // The item selected; kind None without one.
     ItemRef selected() const;

@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <algorithm>
@@ -183,7 +184,17 @@ Status FrameScriptHost::Dock(const std::string& title, app::DockPlace place) {
 }
 
 Status FrameScriptHost::Grab(app::GrabTarget target, const std::string& path) {
-    if (target == app::GrabTarget::Window) return SavePng(frame_.grab().toImage(), path);
+    if (target == app::GrabTarget::Window) {
+        // The tool windows that show float above the frame: they are in its picture where they lie.
+        QImage image = frame_.grab().toImage();
+        QPainter painter(&image);
+        for (QWidget* window : {frame_.palette(), frame_.materialEditor(), frame_.textureViewer()}) {
+            if (window->isVisible())
+                painter.drawPixmap(frame_.mapFromGlobal(window->mapToGlobal(QPoint(0, 0))), window->grab());
+        }
+        painter.end();
+        return SavePng(image, path);
+    }
     // The viewport's picture is the presented image itself, pixel for pixel.
     const QImage& image = viewport_.image();
     return SavePng(image.isNull() ? viewport_.grab().toImage() : image.convertToFormat(QImage::Format_RGB32), path);

@@ -366,6 +366,7 @@ std::unique_ptr<Panel> FramePanel(PanelHost& host) {
 
 std::unique_ptr<Panel> TransformPanel(PanelHost& host, std::function<scene::SceneObject*()> item) {
     auto panel = std::make_unique<Panel>(panel::kTransform, "Transformations", host.context());
+    panel->columns = 3;
     panel->target = [&host] {
         const ItemRef ref = host.transformedItem();
         return ref.kind == ItemKind::Camera  ? app::EditTarget::Camera(ref.slot)

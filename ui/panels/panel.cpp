@@ -203,12 +203,13 @@ void Panel::Build(std::vector<Binding> bindings) {
         }
         widget->setObjectName(name);
         controls_.push_back(widget);
+        const int column = int(i % size_t(columns)) * 3;
         if (!ownLabel && *b.label) {
             auto* label = new QLabel(QString::fromUtf8(b.label), this);
             label->setObjectName(name + ".label");
-            grid->addWidget(label, row, 0);
+            grid->addWidget(label, row, column);
         }
-        grid->addWidget(widget, row, ownLabel ? 0 : 1, 1, ownLabel ? 2 : 1);
+        grid->addWidget(widget, row, ownLabel ? column : column + 1, 1, ownLabel ? 2 : 1);
         if (b.spinId != 0 && !findChild<QWidget*>(ControlName(dialogId_, b.spinId))) {
             auto* spin = new QWidget(this);
             spin->setObjectName(ControlName(dialogId_, b.spinId));
@@ -225,11 +226,11 @@ void Panel::Build(std::vector<Binding> bindings) {
                 connect(arrow, &QToolButton::clicked, this, [this, i, direction] { Spin(bindings_[i], direction); });
                 buttons->addWidget(arrow);
             }
-            grid->addWidget(spin, row, 2);
+            grid->addWidget(spin, row, column + 2);
         }
-        ++row;
+        if ((i + 1) % size_t(columns) == 0) ++row;
     }
-    grid->setRowStretch(row, 1);
+    grid->setRowStretch(row + 1, 1);
     filling_ = true;
     for (const Binding& b : bindings_) FillOne(b);
     filling_ = false;
@@ -280,8 +281,12 @@ void Panel::FillOne(const Binding& b) {
 
 void Panel::Fill(bool animatedOnly) {
     filling_ = true;
-    for (const Binding& b : bindings_)
-        if ((!animatedOnly || b.animated) && !b.refillOnly) FillOne(b);
+    // A control being edited keeps what is typed, focused or not (undo and redo refill mid-edit).
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        const Binding& b = bindings_[i];
+        const bool typing = sessions_[i] != 0 && (b.kind == ControlKind::Edit || b.kind == ControlKind::Text);
+        if ((!animatedOnly || b.animated) && !typing) FillOne(b);
+    }
     filling_ = false;
 }
 

@@ -38,7 +38,6 @@ struct Binding {
     std::function<void()> press{};  // Button; Swatch: opens the picker
     std::function<std::optional<uint32_t>()> color{};  // Swatch: its colour
     bool animated = false;          // refilled on the panel's timer
-    bool refillOnly = false;        // never refilled after the first fill (a box kept as chosen)
 };
 
 // The text an edit shows for `value` with `format` ("%.4f", "%d", "%.2f"), always in the C locale.
@@ -72,6 +71,8 @@ public:
     void Fill(bool animatedOnly = false);
     // The history edit a change makes: `target` names what it changes.
     std::function<app::EditTarget()> target = [] { return app::EditTarget::Everything(); };
+    // Controls per row of the layout (the transformations bar lays x, y and z side by side).
+    int columns = 1;
     // The refresh period (100 or 102 ms; 0 none); the host runs it while the panel shows.
     int32_t refreshMs = 0;
     // The control's widget by id; null when the panel has none.

@@ -13,6 +13,7 @@ PanelHost::PanelHost(project::Project& project, PanelContext context, QWidget* p
     : QScrollArea(parent), project_(project), context_(std::move(context)) {
     setObjectName("d143");
     setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack_ = new QWidget(this);
     stack_->setObjectName("d143.panels");
     auto* layout = new QVBoxLayout(stack_);
@@ -23,11 +24,13 @@ PanelHost::PanelHost(project::Project& project, PanelContext context, QWidget* p
     timer102_.setInterval(102);
     for (QTimer* timer : {&timer100_, &timer102_}) {
         QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
+            if (SceneSwitched()) return;
             if (current_ && current_->refreshMs == timer->interval()) current_->Fill(true);
             if (transformations_ && timer == &timer100_) transformations_->Fill(true);
         });
     }
     BuildItemPanels(*this);
+    seenScene_ = &scene();
     SetFrameDriven(false);
 }
 
@@ -95,7 +98,16 @@ void PanelHost::Refill() {
     if (transformations_) transformations_->Fill();
 }
 
+bool PanelHost::SceneSwitched() {
+    if (&scene() == seenScene_) return false;
+    seenScene_ = &scene();
+    if (context_.treeChanged) context_.treeChanged();
+    Refill();
+    return true;
+}
+
 void PanelHost::Tick() {
+    if (SceneSwitched()) return;
     if (current_ && current_->refreshMs) current_->Fill(true);
     if (transformations_) transformations_->Fill(true);
 }

@@ -61,6 +61,8 @@ class PanelHost : public QScrollArea {
 public:
     PanelHost(project::Project& project, PanelContext context, QWidget* parent = nullptr);
     ~PanelHost() override;
+    // Wide enough for a panel's labels and edits.
+    QSize sizeHint() const override { return {250, 420}; }
 
     // Shows the panel of `item` filled from it; an item without a panel hides the current one.
     void Select(ItemRef item);
@@ -76,6 +78,7 @@ public:
     // Fills the shown panel and the transformations panel again (after undo, a structural change).
     void Refill();
     // One refresh tick: the shown panel's animated values (the timers call it; tests step it).
+    // When playback made another scene current, the tree is told and the panels refilled.
     void Tick();
     // Timers off: a script or a test calls Tick itself.
     void SetFrameDriven(bool on);
@@ -92,6 +95,8 @@ public:
 
 private:
     ui::Panel* Add(std::unique_ptr<ui::Panel> panel);
+    // Whether another scene is current than at the last look (then the tree and panels follow).
+    bool SceneSwitched();
 
     project::Project& project_;
     PanelContext context_;
@@ -104,6 +109,7 @@ private:
     ColorPicker* picker_ = nullptr;
     QTimer timer100_, timer102_;
     bool frameDriven_ = false;
+    const void* seenScene_ = nullptr;  // compared only, never followed
 
     friend void BuildItemPanels(PanelHost& host);
 };

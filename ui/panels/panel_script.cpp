@@ -82,6 +82,10 @@ Status PanelDriver::SetText(const std::string& control, const std::string& text)
     auto* edit = qobject_cast<QLineEdit*>(FindControl(control));
     if (!edit) return Error{"no edit '" + control + "'"};
     if (!edit->isEnabled()) return Error{"the edit '" + control + "' is disabled"};
+    // Typing goes to the focused edit of the active window, as the user's does.
+    QWidget* window = edit->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
