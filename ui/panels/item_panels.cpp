@@ -1,5 +1,8 @@
 // ui/panels/item_panels.cpp: the binding tables of the property panels.
+#include <array>
 #include <cmath>
+#include <memory>
+#include <tuple>
 #include <numbers>
 
 #include "project/project.h"
@@ -278,6 +281,127 @@ std::unique_ptr<Panel> ProjectPanel(PanelHost& host) {
     return panel;
 }
 
+// The frame panel's texture wraps: a grid of (pass position, stage) checkboxes that make and
+// delete wraps, radio buttons choosing the wrap the edits below show, and its mode and motion.
+void AddWrapGrid(PanelHost& host, std::vector<Binding>& table) {
+    struct Grid {
+        int32_t pass = 0;   // the first of the three pass positions shown
+        int32_t page = 0;   // 0: stages 0 and 1; 1: stages 2 and 3
+        int32_t row = -1, stage = -1;  // the wrap being edited
+    };
+    auto grid = std::make_shared<Grid>();
+    const auto cell = [grid](int k) { return std::pair<int32_t, int32_t>{grid->pass + k / 2, k % 2 + 2 * grid->page}; };
+    const auto binding = [&host]() -> scene::MaterialBinding* {
+        scene::Frame* f = host.object();
+        return f ? f->materialBinding() : nullptr;
+    };
+    const auto chosen = [grid, binding]() -> scene::TextureWrap* {
+        scene::MaterialBinding* b = binding();
+        return b ? b->wrap(grid->row, grid->stage) : nullptr;
+    };
+    for (int k = 0; k < 3; ++k) {
+        table.push_back(Binding{.id = std::array{1250, 1251, 1115}[size_t(k)], .kind = ControlKind::Label, .label = "Pass",
+                                .getText = [grid, k]() -> Text { return std::to_string(grid->pass + k + 1); }});
+    }
+    table.push_back(Binding{.id = 1196, .kind = ControlKind::Spin, .label = "",
+                            .stepBy = [grid](int d) { grid->pass = std::clamp(grid->pass - d, 0, 16); }});
+    for (int k = 0; k < 2; ++k) {
+        table.push_back(Binding{.id = 1073 + k, .kind = ControlKind::Label, .label = "",
+                                .getText = [grid, k]() -> Text { return "Tex " + std::to_string(2 * grid->page + k + 1); }});
+    }
+    table.push_back(Binding{.id = 1249, .kind = ControlKind::Spin, .label = "",
+                            .stepBy = [grid](int d) { grid->page = d >= 0 ? 1 : 0; }});
+    for (int k = 0; k < 6; ++k) {
+        table.push_back(Check(
+            1200 + k, "",
+            [&host, binding, cell, k]() -> Number {
+                if (!host.object()) return std::nullopt;
+                const auto [row, stage] = cell(k);
+                return binding() && binding()->wrap(row, stage) ? 1.0 : 0.0;
+            },
+            [&host, grid, cell, k](double on) {
+                scene::Frame* f = host.object();
+                if (!f) return;
+                const auto [row, stage] = cell(k);
+                if (on != 0) {
+                    f->Binding().EditWrap(row, stage, f->size());
+                } else if (f->materialBinding()) {
+                    f->materialBinding()->DeleteWrap(row, stage);
+                    if (grid->row == row && grid->stage == stage) grid->row = grid->stage = -1;
+                }
+            },
+            "Texture Wrap"));
+    }
+    for (int k = 0; k < 6; ++k) {
+        table.push_back(Binding{.id = 1210 + k, .kind = ControlKind::Radio, .label = "",
+                                .get = [binding, grid, cell, k]() -> Number {
+                                    const auto [row, stage] = cell(k);
+                                    if (!binding() || !binding()->wrap(row, stage)) return std::nullopt;
+                                    return grid->row == row && grid->stage == stage ? 1.0 : 0.0;
+                                },
+                                .set = [grid, cell, k](double) { std::tie(grid->row, grid->stage) = cell(k); },
+                                .undo = "Choose Wrap"});
+    }
+    const std::pair<int32_t, const char*> modes[] = {
+        {1101, "Original"}, {1102, "Projected"}, {1103, "Environment"}, {1104, "Camera"}};
+    const int16_t codes[] = {0, 3, 1, 2};
+    for (size_t m = 0; m < 4; ++m) {
+        const int16_t code = codes[m];
+        table.push_back(Binding{.id = modes[m].first, .kind = ControlKind::Radio, .label = modes[m].second,
+                                .get = [chosen, code]() -> Number {
+                                    if (scene::TextureWrap* w = chosen()) return w->mode() == code ? 1.0 : 0.0;
+                                    return std::nullopt;
+                                },
+                                .set = [chosen, code](double) { if (scene::TextureWrap* w = chosen()) w->SetMode(code); },
+                                .undo = "Wrap Mode"});
+    }
+    // The wrap's numbers: a component of a vector the wrap holds, read and written through it.
+    struct Part {
+        int32_t id;
+        const char* label;
+        int32_t spin;
+        double step;
+        int axis;
+        int which;  // 0 tile, 1 origin, 2 scroll, 3 direction, 4 spin
+    };
+    const Part parts[] = {{1023, "Tile X", 1152, 0.1, 0, 0},      {1025, "Tile Y", 1152, 0.1, 1, 0},
+                          {1026, "Origin X", 1152, 0.1, 0, 1},    {1027, "Origin Y", 1152, 0.1, 1, 1},
+                          {1028, "Velocity X", 1153, 0.01, 0, 2}, {1029, "Velocity Y", 1153, 0.01, 1, 2},
+                          {1030, "Direction X", 1150, 0.1, 0, 3}, {1031, "Direction Y", 1150, 0.1, 1, 3},
+                          {1032, "Direction Z", 1150, 0.1, 2, 3}, {1015, "Rotation X", 1149, 1.0 / 300, 0, 4},
+                          {1016, "Rotation Y", 1149, 1.0 / 300, 1, 4}, {1017, "Rotation Z", 1149, 1.0 / 300, 2, 4}};
+    for (const Part& part : parts) {
+        table.push_back(Number_(
+            part.id, part.label, part.spin, part.step,
+            [chosen, part]() -> Number {
+                scene::TextureWrap* w = chosen();
+                if (!w) return std::nullopt;
+                switch (part.which) {
+                case 0: return w->tile()[part.axis];
+                case 1: return w->origin()[part.axis];
+                case 2: return w->scroll()[part.axis];
+                case 3: return w->direction()[part.axis];
+                default: return w->spin()[part.axis];
+                }
+            },
+            [chosen, part](double v) {
+                scene::TextureWrap* w = chosen();
+                if (!w) return;
+                const float f = float(v);
+                if (part.which < 3) {
+                    scene::Vec2 value = part.which == 0 ? w->tile() : part.which == 1 ? w->origin() : w->scroll();
+                    value[part.axis] = f;
+                    part.which == 0 ? w->SetTile(value) : part.which == 1 ? w->SetOrigin(value) : w->SetScroll(value);
+                } else {
+                    math::Vec3 value = part.which == 3 ? w->direction() : w->spin();
+                    value[part.axis] = f;
+                    part.which == 3 ? w->SetDirection(value) : w->SetSpin(value);
+                }
+            },
+            "Texture Wrap"));
+    }
+}
+
 std::unique_ptr<Panel> FramePanel(PanelHost& host) {
     auto panel = std::make_unique<Panel>(panel::kFrame, "Object", host.context());
     panel->refreshMs = 100;
@@ -359,7 +483,27 @@ std::unique_ptr<Panel> FramePanel(PanelHost& host) {
                   return f->materialBinding() ? f->materialBinding()->use != 0 : 0.0;
               },
               [&host](double v) { if (scene::Frame* f = host.object()) f->Binding().use = v != 0 ? 1 : 0; }, "Use Material"),
+        Binding{.id = 1093, .kind = ControlKind::Combo, .label = "Material Name",
+                .get = [&host]() -> Number {
+                    scene::Frame* f = host.object();
+                    if (!f) return std::nullopt;
+                    return f->materialBinding() ? f->materialBinding()->slot : 0;
+                },
+                .set = [&host](double v) {
+                    if (scene::Frame* f = host.object()) f->Binding().slot = int32_t(v);
+                    if (host.context().treeChanged) host.context().treeChanged();  // "%s - %s"
+                },
+                .undo = "Material",
+                .listItems = [&host] {
+                    std::vector<std::pair<QString, int32_t>> items{{"None", 0}};
+                    const scene::MaterialList& materials = host.scene().materials();
+                    for (int32_t slot = 1; slot < scene::kMaterialSlots; ++slot)
+                        if (const scene::Material* m = materials.at(slot))
+                            items.emplace_back(QString::fromStdString(m->name()), slot);
+                    return items;
+                }},
     };
+    AddWrapGrid(host, table);
     panel->Build(std::move(table));
     return panel;
 }

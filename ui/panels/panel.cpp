@@ -112,6 +112,25 @@ void Panel::Spin(const Binding& spin, int direction) {
     EndSession(binding.id);
 }
 
+QWidget* Panel::MakeSpin(const QString& name, const std::function<void(int)>& step) {
+    auto* spin = new QWidget(this);
+    spin->setObjectName(name);
+    spin->setFocusPolicy(Qt::NoFocus);
+    auto* buttons = new QHBoxLayout(spin);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
+    for (int direction : {1, -1}) {
+        auto* arrow = new QToolButton(spin);
+        arrow->setObjectName(direction > 0 ? "up" : "down");
+        arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRepeat(true);
+        connect(arrow, &QToolButton::clicked, this, [step, direction] { step(direction); });
+        buttons->addWidget(arrow);
+    }
+    return spin;
+}
+
 void Panel::Build(std::vector<Binding> bindings) {
     bindings_ = std::move(bindings);
     sessions_.assign(bindings_.size(), 0);
@@ -147,6 +166,7 @@ void Panel::Build(std::vector<Binding> bindings) {
             connect(box, &QCheckBox::clicked, this, [this, i](bool on) {
                 Apply(bindings_[i], on ? 1 : 0);
                 EndSession(bindings_[i].id);
+                Fill();  // what the box makes or removes enables other controls
             });
             widget = box;
             break;
@@ -200,6 +220,12 @@ void Panel::Build(std::vector<Binding> bindings) {
         case ControlKind::Label:
             widget = new QLabel(this);
             break;
+        case ControlKind::Spin:
+            widget = MakeSpin(name, [this, i](int direction) {
+                if (bindings_[i].stepBy) bindings_[i].stepBy(direction);
+                Fill();
+            });
+            break;
         }
         widget->setObjectName(name);
         controls_.push_back(widget);
@@ -210,24 +236,9 @@ void Panel::Build(std::vector<Binding> bindings) {
             grid->addWidget(label, row, column);
         }
         grid->addWidget(widget, row, ownLabel ? column : column + 1, 1, ownLabel ? 2 : 1);
-        if (b.spinId != 0 && !findChild<QWidget*>(ControlName(dialogId_, b.spinId))) {
-            auto* spin = new QWidget(this);
-            spin->setObjectName(ControlName(dialogId_, b.spinId));
-            spin->setFocusPolicy(Qt::NoFocus);
-            auto* buttons = new QHBoxLayout(spin);
-            buttons->setContentsMargins(0, 0, 0, 0);
-            buttons->setSpacing(0);
-            for (int direction : {1, -1}) {
-                auto* arrow = new QToolButton(spin);
-                arrow->setObjectName(direction > 0 ? "up" : "down");
-                arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
-                arrow->setFocusPolicy(Qt::NoFocus);
-                arrow->setAutoRepeat(true);
-                connect(arrow, &QToolButton::clicked, this, [this, i, direction] { Spin(bindings_[i], direction); });
-                buttons->addWidget(arrow);
-            }
-            grid->addWidget(spin, row, column + 2);
-        }
+        if (b.spinId != 0 && !findChild<QWidget*>(ControlName(dialogId_, b.spinId)))
+            grid->addWidget(MakeSpin(ControlName(dialogId_, b.spinId), [this, i](int d) { Spin(bindings_[i], d); }), row,
+                            column + 2);
         if ((i + 1) % size_t(columns) == 0) ++row;
     }
     grid->setRowStretch(row + 1, 1);
@@ -263,6 +274,10 @@ void Panel::FillOne(const Binding& b) {
     case ControlKind::Combo: {
         const std::optional<double> value = b.get ? b.get() : std::nullopt;
         auto* box = static_cast<QComboBox*>(widget);
+        if (b.listItems) {
+            box->clear();
+            for (const auto& [text, data] : b.listItems()) box->addItem(text, data);
+        }
         if (value) box->setCurrentIndex(box->findData(int(*value)));
         break;
     }
@@ -275,6 +290,7 @@ void Panel::FillOne(const Binding& b) {
         PaintSwatch(*static_cast<QPushButton*>(widget), b.color ? b.color() : std::nullopt);
         break;
     case ControlKind::Button:
+    case ControlKind::Spin:
         break;
     }
 }

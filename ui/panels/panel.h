@@ -16,7 +16,7 @@ class QLabel;
 namespace orv::ui {
 
 // What a control of a panel is.
-enum class ControlKind : uint8_t { Edit, Text, Check, Radio, Combo, Slider, Button, Swatch, Label };
+enum class ControlKind : uint8_t { Edit, Text, Check, Radio, Combo, Slider, Button, Swatch, Label, Spin };
 
 // One row of a panel's binding table: the control, how its value is read and written, and the
 // history step a change makes. Numbers go through `get`/`set`, texts through `getText`/`setText`.
@@ -33,9 +33,12 @@ struct Binding {
     const char* format = "%.4f";    // how an Edit shows its number
     double lo = 0, hi = 0;          // Slider: the value range of positions 0..100
     std::vector<std::pair<QString, int32_t>> items{};  // Combo: text and item data
+    // Combo: items listed again at every fill (the scene's materials); unset: `items` only.
+    std::function<std::vector<std::pair<QString, int32_t>>()> listItems{};
     std::function<std::optional<std::string>()> getText{};
     std::function<void(const std::string&)> setText{};
     std::function<void()> press{};  // Button; Swatch: opens the picker
+    std::function<void(int direction)> stepBy{};  // Spin without an edit: +1 up, -1 down, then a refill
     std::function<std::optional<uint32_t>()> color{};  // Swatch: its colour
     bool animated = false;          // refilled on the panel's timer
 };
@@ -88,6 +91,8 @@ private:
     void ApplyText(const Binding& binding, const std::string& text);
     void Spin(const Binding& binding, int direction);
     void FillOne(const Binding& binding);
+    // Two arrow buttons "up" and "down" that never take the focus, calling `step` with +1 or -1.
+    QWidget* MakeSpin(const QString& name, const std::function<void(int)>& step);
 
     int32_t dialogId_;
     PanelContext& context_;

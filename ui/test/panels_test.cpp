@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <clocale>
@@ -104,6 +106,20 @@ TEST_F(PanelsTest, TreeListsRootsObjectsWithTheirMaterialLightsAndCameras) {
     EXPECT_EQ(tree_.FindPath("Lights")->child(0)->text(0), "Light 0 (Point) ");
     EXPECT_NE(tree_.FindPath("Cameras/Default Cam"), nullptr);
     EXPECT_EQ(tree_.FindPath("Project")->childCount(), 1);
+
+    // Choosing another material in the object's panel renames its item.
+    context_.treeChanged = [this] { tree_.Rebuild(); };
+    PanelHost host(project_, context_);
+    tree_.onItemSelected = [&host](ItemRef ref) { host.Select(ref); };
+    Select("Scene/Plain");
+    auto* materials = host.panel(panel::kFrame)->findChild<QComboBox*>("d154.c1093");
+    ASSERT_NE(materials, nullptr);
+    ASSERT_EQ(materials->count(), 4);  // None and the three materials
+    materials->setCurrentIndex(3);
+    emit materials->activated(3);
+    EXPECT_NE(tree_.FindPath("Scene/Plain - Material #3"), nullptr);
+    EXPECT_EQ(history_.stack().count(), 1);
+    tree_.onItemSelected = nullptr;
 }
 
 TEST_F(PanelsTest, SelectingShowsOnePanelAtATime) {
@@ -191,6 +207,61 @@ TEST_F(PanelsTest, CameraMenuDeletesOnlyAnInactiveCamera) {
     tree_.showMenu = [&asked](int32_t, QPoint) { return ++asked, 0; };
     tree_.RunContextMenu(nullptr, {});  // empty space
     EXPECT_EQ(asked, 0);
+}
+
+TEST_F(PanelsTest, FramePanelMakesColoursAndAWrapThatTheRecordsKeep) {
+    AddObject("Box");
+    tree_.Rebuild();
+    Select("Scene/Box");
+    ASSERT_EQ(host_.current()->dialogId(), panel::kFrame);
+    EXPECT_FALSE(Control<QRadioButton>(panel::kFrame, 1210)->isEnabled());  // no wrap yet
+    Control<QCheckBox>(panel::kFrame, 1090)->click();
+    Control<QCheckBox>(panel::kFrame, 1200)->click();
+    Control<QRadioButton>(panel::kFrame, 1210)->click();
+    EXPECT_EQ(history_.stack().count(), 2);
+    // Undo and redo load the records again: what they hold is what a save keeps.
+    history_.Undo();
+    EXPECT_EQ(scene().object(0)->materialBinding()->wrap(0, 0), nullptr);
+    history_.Redo();
+    const scene::MaterialBinding* binding = scene().object(0)->materialBinding();
+    ASSERT_NE(binding, nullptr);
+    const scene::MaterialColors* colors = binding->colors();
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->use, 1);
+    EXPECT_EQ(colors->diffuse, math::Vec4(1, 1, 1, 1));
+    EXPECT_FLOAT_EQ(colors->power, 10.0f);
+    const scene::TextureWrap* wrap = binding->wrap(0, 0);
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_EQ(wrap->mode(), 3);  // projected
+    EXPECT_EQ(wrap->tile(), scene::Vec2(1, 1));
+    EXPECT_EQ(wrap->origin(), scene::Vec2(0.5f, 0.5f));
+    // The chosen wrap's edits: the row spin steps the focused one of tile and origin only.
+    host_.Refill();
+    Control<QRadioButton>(panel::kFrame, 1210)->click();
+    QLineEdit* tileY = Control<QLineEdit>(panel::kFrame, 1025);
+    EXPECT_EQ(tileY->text(), "1.0000");
+    Control(panel::kFrame, 1152)->findChild<QToolButton*>("up")->click();  // nothing focused
+    EXPECT_EQ(scene().object(0)->materialBinding()->wrap(0, 0)->tile(), scene::Vec2(1, 1));
+    Type(tileY, "2");
+    EXPECT_EQ(scene().object(0)->materialBinding()->wrap(0, 0)->tile(), scene::Vec2(1, 2));
+    // Unchecking deletes the wrap.
+    Control<QCheckBox>(panel::kFrame, 1200)->click();
+    EXPECT_EQ(scene().object(0)->materialBinding()->wrap(0, 0), nullptr);
+}
+
+TEST_F(PanelsTest, DoubleClickOnAProjectSceneMakesItCurrent) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("other.x2").toStdString();
+    scene().SetName("Other");
+    ASSERT_TRUE(scene::SaveScene(scene(), path).ok());
+    const int slot = project_.OpenNewScene(path);
+    ASSERT_EQ(slot, 1);
+    project_.SetActiveScene(0);
+    tree_.Rebuild();
+    tree_.Activate(tree_.FindPath("Project/#1"));
+    EXPECT_EQ(project_.currentSlot(), 1);
+    tree_.Activate(tree_.FindPath("Project/#0"));
+    EXPECT_EQ(project_.currentSlot(), 0);
 }
 
 TEST_F(PanelsTest, DownSwapsAnObjectWithTheNextOneAsOneStep) {
