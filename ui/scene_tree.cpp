@@ -46,6 +46,7 @@ SceneTree::SceneTree(project::Project& project, app::CommandDispatcher& dispatch
     setColumnCount(1);
     setIconSize(QSize(16, 16));
     showMenu = [](int32_t id, QPoint at) { return ContextMenu(id, at); };
+    for (int i = 0; i < int(icons_.size()); ++i) icons_[size_t(i)] = TreeIcon(i);
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!rebuilding_ && onItemSelected) onItemSelected(Ref(item));
     });
@@ -63,7 +64,7 @@ ItemRef SceneTree::Ref(const QTreeWidgetItem* item) {
 QTreeWidgetItem* SceneTree::AddItem(QTreeWidgetItem* parent, const QString& text, ItemRef ref, int image) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     item->setText(0, text);
-    item->setIcon(0, TreeIcon(image));
+    item->setIcon(0, icons_[size_t(image)]);
     item->setData(0, kKindRole, int(ref.kind));
     item->setData(0, kSlotRole, ref.slot);
     return item;
@@ -80,6 +81,7 @@ void SceneTree::AddFrames(QTreeWidgetItem* parent, const scene::Frame* first, in
 void SceneTree::Rebuild() {
     const ItemRef keep = selected();
     rebuilding_ = true;
+    setUpdatesEnabled(false);
     clear();
     QTreeWidgetItem* projectRoot = AddItem(nullptr, "Project", {ItemKind::ProjectRoot, 0}, 4);
     QTreeWidgetItem* sceneRoot = AddItem(nullptr, "Scene", {ItemKind::SceneRoot, 0}, 4);
@@ -123,10 +125,12 @@ void SceneTree::Rebuild() {
             AddItem(texturesRoot, QString::fromStdString(entry->name) + " (Cube Texture)", {ItemKind::CubeTexture, id}, 8);
     }
     expandAll();
-    if (QTreeWidgetItem* again = Find(keep)) setCurrentItem(again);
+    QTreeWidgetItem* again = Find(keep);
+    if (again) setCurrentItem(again);
+    setUpdatesEnabled(true);
     rebuilding_ = false;
     // The selected item went: nothing is selected any more.
-    if (keep.kind != ItemKind::None && !Find(keep) && onItemSelected) onItemSelected({});
+    if (keep.kind != ItemKind::None && !again && onItemSelected) onItemSelected({});
 }
 
 QTreeWidgetItem* SceneTree::Find(ItemRef ref) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QTreeWidget>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -69,6 +70,7 @@ private:
     project::Project& project_;
     app::CommandDispatcher& dispatcher_;
     bool rebuilding_ = false;
+    std::array<QIcon, 10> icons_;  // drawn once
 };
 
 // The tree's 16 x 16 icons 0..9, drawn here.
