@@ -43,7 +43,8 @@ int SliderPosition(const Binding& b, double value) {
 
 void PaintSwatch(QPushButton& button, std::optional<uint32_t> argb) {
     const QColor colour = argb ? QColor::fromRgb(*argb & 0xFFFFFF) : QColor(Qt::gray);
-    button.setStyleSheet(QString("background-color: %1; min-width: 40px; min-height: 16px").arg(colour.name()));
+    const QString style = QString("background-color: %1; min-width: 40px; min-height: 16px").arg(colour.name());
+    if (button.styleSheet() != style) button.setStyleSheet(style);  // a new style sheet polishes again
 }
 
 }  // namespace
