@@ -262,8 +262,11 @@ TEST(OrvtoolScene, WritesANewSceneAndShowsIt) {
               "\"fogBegin\": 0, \"fogEnd\": 150, \"time\": 0, \"end\": 30, \"keysPerSecond\": 6, \"speed\": 1, "
               "\"mode\": 3, \"direction\": 0, \"activeCamera\": 0, \"motionBlur\": false}, \"renderToTexture\": "
               "{\"enabled\": false, \"interval\": 1, \"size\": 512}, \"cameras\": [{\"slot\": 0, \"name\": "
-              "\"Default Cam\"}], \"lights\": [], \"objects\": [], \"materials\": [], \"textures\": [], "
-              "\"mediaPaths\": []}\n");
+              "\"Default Cam\", \"lens\": {\"fov\": 0.7853982, \"aspect\": 1.33, \"near\": 0.01, \"far\": 10000, "
+              "\"lensKeys\": false}, \"output\": {\"renderToTexture\": false, \"size\": 512, \"interval\": 1, "
+              "\"doubleBuffered\": false, \"drawTexturedObjects\": true}, \"position\": [-10, 3, 0], \"scale\": "
+              "[1, 1, 1], \"direction\": [1, 0, 0], \"up\": [0, 1, 0]}], \"lights\": [], \"objects\": [], "
+              "\"materials\": [], \"textures\": [], \"mediaPaths\": []}\n");
 }
 
 TEST(OrvtoolScene, ImportsAnOlderSceneWhoseModelLiesBesideIt) {
@@ -277,7 +280,8 @@ TEST(OrvtoolScene, ImportsAnOlderSceneWhoseModelLiesBesideIt) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string found = (dir / "hierarchy_bzip.x").string();
     EXPECT_NE(run.out.find("\"objects\": [{\"slot\": 0, \"name\": \"C:\\\\MODELS\\\\HIERARCHY_BZIP.X\", \"source\": "
-                           "\"C:\\\\MODELS\\\\HIERARCHY_BZIP.X\", \"resolved\": \"" + found + "\", \"frames\": 6}]"),
+                           "\"C:\\\\MODELS\\\\HIERARCHY_BZIP.X\", \"resolved\": \"" + found + "\", \"frames\": 6, "
+                           "\"position\": [1, 0, 0], \"scale\": [0.1, 0.1, 0.1]"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\"mediaPaths\": [\"" + found + "\"]"), std::string::npos) << run.out;
