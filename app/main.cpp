@@ -32,6 +32,10 @@
 #include "ui/editor_dialogs.h"
 #include "ui/editor_menus.h"
 #include "ui/main_frame.h"
+#include "ui/panels/editor_panels.h"
+#include "ui/panels/panel_host.h"
+#include "ui/panels/panel_script.h"
+#include "ui/color_picker.h"
 #include "ui/script_host.h"
 #include "ui/viewport_widget.h"
 #include "ui/qt_prompter.h"
@@ -246,6 +250,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<orv::app::CommandModel> commandModel;
     std::unique_ptr<orv::app::EditHistory> history;
     QMetaObject::Connection historyMoved;
+    std::unique_ptr<orv::ui::EditorPanels> panels;
     if (!saver) {
         settings = std::make_unique<orv::app::EditorSettings>();
         settings->Load();
@@ -309,6 +314,19 @@ int main(int argc, char** argv) {
             });
         };
         orv::ui::BuildAnimationToolbar(*frame, commands);
+        // The scene tree, the property panels and the colour picker follow every change.
+        panels = orv::ui::InstallPanels(*frame, project, commands, *history, showTitle);
+        const auto modelChanged = commandModel->changed;
+        commandModel->changed = [modelChanged, &panels](int32_t id) {
+            modelChanged(id);
+            panels->Refresh();
+        };
+        const auto sceneReplaced = commandModel->replaced;
+        commandModel->replaced = [sceneReplaced, &panels](const orv::scene::Scene* scene) {
+            panels->picker->Detach();
+            if (sceneReplaced) sceneReplaced(scene);
+        };
+        history->SetRefreshHook([&panels](orv::scene::Scene&) { panels->Refresh(); });
         showTitle();
         // Without a window manager "maximized" means nothing: start at the screen's size.
         frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
@@ -375,16 +393,22 @@ int main(int argc, char** argv) {
     int code = 0;
     // A script drives the editor instead of the frame loop: frames are drawn when it says.
     std::unique_ptr<orv::ui::FrameScriptHost> scriptHost;
+    std::unique_ptr<orv::ui::PanelDriver> panelDriver;
     if (scripted && frame && viewportWidget) {
+        panelDriver = std::make_unique<orv::ui::PanelDriver>(*panels->tree, *panels->host, *panels->picker);
+        panels->host->SetFrameDriven(true);
         scriptHost = std::make_unique<orv::ui::FrameScriptHost>(
             *frame, *viewportWidget, app, commands,
-            [&app, &scriptClock] {
+            [&app, &scriptClock, &panels] {
                 scriptClock += kScriptStep;
-                return !orv::render::Failed(app.RenderOneFrame());
+                const bool drawn = !orv::render::Failed(app.RenderOneFrame());
+                panels->host->Tick();
+                return drawn;
             },
             [&project, &settings, &history, &stderrPrompter](QJsonObject& dump) {
                 orv::app::AddModelState(dump, project, *settings, history.get(), stderrPrompter.Log());
             });
+        scriptHost->SetPanels(panelDriver.get());
         frame->onClose = [&frame, &closedLayout, &scriptHost] {
             closedLayout = frame->SaveLayout();
             scriptHost->MarkEnding();

@@ -111,6 +111,36 @@ Result<ScriptLine> ParseLine(std::string_view text, int32_t number) {
         line.verb = ScriptVerb::Dump;
         if (argument.empty()) return Error{"dump needs a file name"};
         line.text = argument;
+    } else if (verb == "select" || verb == "menu") {
+        line.verb = verb == "select" ? ScriptVerb::Select : ScriptVerb::Menu;
+        if (argument.empty()) return Error{verb + " needs " + (verb == "select" ? "an item path" : "a menu text")};
+        line.text = argument;
+    } else if (verb == "set" || verb == "choose") {
+        line.verb = verb == "set" ? ScriptVerb::Set : ScriptVerb::Choose;
+        line.text = std::string(Word(rest));
+        line.value = std::string(rest);
+        if (line.text.empty() || (verb == "choose" && line.value.empty()))
+            return Error{verb + " needs: " + verb + " CONTROL TEXT"};
+    } else if (verb == "press") {
+        line.verb = ScriptVerb::Press;
+        line.text = std::string(Word(rest));
+        line.value = std::string(rest);
+        if (line.text.empty() || (line.value != "" && line.value != "up" && line.value != "down"))
+            return Error{"press needs: press CONTROL [up|down]"};
+    } else if (verb == "slide") {
+        line.verb = ScriptVerb::Slide;
+        line.text = std::string(Word(rest));
+        if (line.text.empty() || !Integers(rest, {&line.x}) || line.x < 0 || line.x > 100)
+            return Error{"slide needs: slide CONTROL POS (0..100)"};
+    } else if (verb == "pick") {
+        line.verb = ScriptVerb::Pick;
+        std::string_view tail = rest;
+        const std::string_view last = LastWord(tail);
+        if (last == "ctrl" || last == "shift") {
+            (last == "ctrl" ? line.ctrl : line.shift) = true;
+            rest = tail;
+        }
+        if (!Integers(rest, {&line.x, &line.y})) return Error{"pick needs: pick X Y [ctrl|shift]"};
     } else if (verb == "quit") {
         line.verb = ScriptVerb::Quit;
         if (!argument.empty()) return Error{"quit takes nothing after it"};
@@ -251,6 +281,13 @@ Status ScriptRunner::RunLine(const ScriptLine& line) {
         return platform::WriteWholeFile(line.text, std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
     }
     case ScriptVerb::Quit: quit_ = true; return {};
+    case ScriptVerb::Select: return host_.SelectItem(line.text);
+    case ScriptVerb::Set: return host_.SetText(line.text, line.value);
+    case ScriptVerb::Press: return host_.Press(line.text, line.value);
+    case ScriptVerb::Choose: return host_.Choose(line.text, line.value);
+    case ScriptVerb::Slide: return host_.Slide(line.text, line.x);
+    case ScriptVerb::Menu: return host_.AnswerMenu(line.text);
+    case ScriptVerb::Pick: return host_.Pick(line.x, line.y, line.ctrl, line.shift);
     }
     return {};
 }

@@ -18,7 +18,10 @@ namespace orv::app {
 class CommandDispatcher;
 
 // What a line of an editor script does.
-enum class ScriptVerb : uint8_t { Command, Key, Answer, Frames, Click, Resize, Dock, Grab, Dump, Quit };
+enum class ScriptVerb : uint8_t {
+    Command, Key, Answer, Frames, Click, Resize, Dock, Grab, Dump, Quit,
+    Select, Set, Press, Choose, Slide, Menu, Pick
+};
 // Where `dock` puts a bar, or whether it shows it.
 enum class DockPlace : uint8_t { Left, Right, Top, Bottom, Float, Hide, Show };
 // What `grab` takes a picture of.
@@ -32,6 +35,8 @@ struct ScriptLine {
     std::string text;
     int32_t x = 0, y = 0;  // frames: the count in x; click: the point; resize: the size
     bool ctrl = false;     // click with Ctrl held
+    bool shift = false;    // pick with Shift held
+    std::string value;     // set, choose: the text; press: "up", "down" or empty
     bool view = false;     // resize the view (the viewport's area) instead of the window
     DockPlace place = DockPlace::Show;
     GrabTarget grab = GrabTarget::Window;
@@ -73,12 +78,27 @@ public:
     virtual Status Dock(const std::string& title, DockPlace place) = 0;
     // Writes a PNG of the window or of the viewport.
     virtual Status Grab(GrabTarget target, const std::string& path) = 0;
+    // The panels' controls, named "d<dialog>.c<id>": select a tree item by its path of texts
+    // ("Cameras/Camera 0"), type a text into an edit and leave it, press a button (or a spin's
+    // up or down arrow; the tree opens the selected item's context menu), choose a box's item by
+    // its text, move a slider to a position (written as on release), queue the answer to the
+    // next context menu, and click the colour picker's field at (x, y).
+    virtual Status SelectItem(const std::string& /*path*/) { return Unsupported(); }
+    virtual Status SetText(const std::string& /*control*/, const std::string& /*text*/) { return Unsupported(); }
+    virtual Status Press(const std::string& /*control*/, const std::string& /*arrow*/) { return Unsupported(); }
+    virtual Status Choose(const std::string& /*control*/, const std::string& /*text*/) { return Unsupported(); }
+    virtual Status Slide(const std::string& /*control*/, int32_t /*position*/) { return Unsupported(); }
+    virtual Status AnswerMenu(const std::string& /*text*/) { return Unsupported(); }
+    virtual Status Pick(int32_t /*x*/, int32_t /*y*/, bool /*ctrl*/, bool /*shift*/) { return Unsupported(); }
     // The state of the editor as JSON (see DumpState).
     virtual std::string Dump() = 0;
     // Handles the events that are waiting.
     virtual void Settle() = 0;
     // The program is ending (Exit closed the window).
     virtual bool Ending() const = 0;
+
+protected:
+    static Status Unsupported() { return Error{"this host has no panels"}; }
 };
 
 // Runs the lines of a script in order on `host`, running commands through `dispatcher` and

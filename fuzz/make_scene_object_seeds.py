@@ -84,7 +84,7 @@ SEEDS = {
     "plane-mirror": store([(0, frame("CObj", kind=102, velocity=(0, 0, 1))), (1000, path(""))]),
     "unknown-kind": store([(0, frame("CObj", kind=111, settings=bytes(40))), (1000, path(""))]),
     "kind-without-factory": store([
-        (0, frame("Particle System", kind=103, settings=bytes(range(200)), binding=[(11, bytes(76))])),
+        (0, frame("Plant", kind=113, settings=bytes(range(200)), binding=[(11, bytes(76))])),
         (1000, path("")),
     ]),
     "older-header": store([

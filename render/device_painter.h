@@ -1,7 +1,10 @@
 // render/device_painter.h
 #pragma once
 
+#include <utility>
+
 #include "platform/gfx/device.h"
+#include "render/picking.h"
 #include "scene/device_resources.h"
 #include "scene/material.h"
 #include "scene/painter.h"
@@ -29,6 +32,7 @@ public:
     explicit DevicePainter(gfx::Device& device) : device_(device) {}
 
     void SetMaterialScene(const MaterialScene& scene) { scene_ = scene; }
+    const MaterialScene& materialScene() const { return scene_; }
     // Where the meshes the frames ask for are kept (a mirror's square); none makes no meshes.
     void SetResources(scene::DeviceResources* resources) { resources_ = resources; }
     scene::DeviceResources* resources() override { return resources_; }
@@ -48,16 +52,26 @@ public:
     // outside a row its own textures always and its own materials when `ownMaterials`.
     void DrawMesh(scene::Frame& frame, const scene::DrawTime& time, bool ownMaterials) override;
     void RestoreDefaultState(int32_t drawPass) override;
+    // The occlusion test of Picker::PointVisible against the scene being drawn, seen from its
+    // active camera on the device's viewport; visible at closeness 0 without a scene or camera.
+    bool PointVisible(const scene::Vec3& point, float& closeness) override;
+    // The scene PointVisible tests against; null for none. Returns the one before.
+    const scene::Scene* SetVisibilityScene(const scene::Scene* scene) { return std::exchange(visibilityScene_, scene); }
     // A box of `size` in the resources' mesh, with a white material; null without resources.
     std::unique_ptr<scene::Mesh> CreateBoxMesh(std::string_view name, const scene::Vec3& size) override;
+    std::unique_ptr<scene::Mesh> CreateShapeMesh(std::string_view name, mesh::Mesh shape) override;
 
 private:
     const scene::Material* BoundMaterial(const scene::Frame& frame) const;
+    // What a pass applies and draws with at `time`.
+    scene::PassContext Context(const scene::DrawTime& time);
 
     gfx::Device& device_;
     scene::DeviceResources* resources_ = nullptr;
     MaterialScene scene_;
-    const scene::ShaderEffect* rowPass_ = nullptr;  // the pass of the row being drawn
+    scene::ShaderEffect* rowPass_ = nullptr;  // the pass of the row being drawn
+    const scene::Scene* visibilityScene_ = nullptr;
+    Picker picker_;  // scratch of the occlusion tests
 };
 
 }  // namespace orv::render

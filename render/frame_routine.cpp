@@ -41,6 +41,12 @@ void FrameRoutine::RunProjectTick(project::Project& project, double now) {
 void FrameRoutine::DrawFrame(project::Project& project, double now, const FrameStatistics& statistics,
                              gfx::TextFont* font) {
     ++frameNumber_;
+    // Links find their scenes in this project while the frame is drawn.
+    struct ProjectScope {
+        SceneRenderer& renderer;
+        ~ProjectScope() { renderer.SetProject(nullptr); }
+    } projectScope{renderer_};
+    renderer_.SetProject(&project);
     std::optional<Picker::DrawingPass> drawing;
     if (picker) drawing.emplace(*picker);
     if (device_.Caps().wBuffer) device_.SetRenderState(gfx::RenderState::ZEnable, kUseWBuffer);

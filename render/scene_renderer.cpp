@@ -2,7 +2,10 @@
 #include "render/scene_renderer.h"
 
 #include <bit>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "project/project.h"
 #include "scene/light.h"
@@ -14,13 +17,35 @@ namespace {
 
 uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 }  // namespace
+
+// Marks a scene as being drawn for the guard's lifetime.
+class SceneRenderer::DrawingGuard {
+public:
+    DrawingGuard(std::vector<Drawing>& drawing, scene::Scene& scene, const scene::DrawTime& time, bool hosted = false)
+        : drawing_(drawing) {
+        drawing_.push_back({&scene, time, hosted});
+    }
+    ~DrawingGuard() { drawing_.pop_back(); }
+    DrawingGuard(const DrawingGuard&) = delete;
+    DrawingGuard& operator=(const DrawingGuard&) = delete;
+
+private:
+    std::vector<Drawing>& drawing_;
+};
 
 SceneRenderer::SceneRenderer(gfx::Device& device, scene::DeviceResources& resources, platform::Prompter& prompter,
                              RunMode mode)
     : device_(device), resources_(resources), prompter_(prompter), mode_(mode), painter_(device),
       drawer_(painter_, prompter) {
     painter_.SetResources(&resources);
+    drawer_.SetSceneHost(this);
     RestoreDeviceObjects();
 }
 
@@ -118,6 +143,7 @@ void SceneRenderer::DrawObjects(scene::Scene& scene, const anim::FrameTime& fram
     const double captured = frame.animationTime;
     const double objectTime = hosted && hostTime ? *hostTime : std::max(0.0, scene.clock().time);
     const scene::DrawTime time{float(objectTime), frame};
+    const DrawingGuard drawing(drawing_, scene, time, hosted);
     const gfx::Matrix world = device_.GetTransform(gfx::TransformType::World);
     const bool editorOverlays = mode_ == RunMode::Editor && overlays_;
     if (editorOverlays && display_.Shows(DisplayFlag::CameraSymbols)) DrawCameraSymbols(scene);
@@ -144,8 +170,54 @@ void SceneRenderer::DrawObjects(scene::Scene& scene, const anim::FrameTime& fram
     materials.fogEnabled = scene.applyFog();
     painter_.SetMaterialScene(materials);
     // The matrices are combined above; the passes only draw.
+    const scene::Scene* outerScene = painter_.SetVisibilityScene(&scene);
     drawer_.DrawObjects(objects, *scene.context(), time, drawPass, false, world);
+    painter_.SetVisibilityScene(outerScene);
     scene.SetLastDrawnTime(std::max(0.0, scene.clock().time));
+}
+
+scene::Scene* SceneRenderer::FindScene(std::string_view name, const scene::SceneContext& from) {
+    if (!project_) return nullptr;
+    for (int slot = 0; slot < project::kSceneSlots; ++slot) {
+        scene::Scene* s = project_->scene(slot);
+        if (!s || s->context().get() == &from || !SameNameIgnoringCase(s->name(), name)) continue;
+        if (std::any_of(drawing_.begin(), drawing_.end(), [&](const Drawing& d) { return d.scene == s; })) continue;
+        return s;
+    }
+    return nullptr;
+}
+
+bool SceneRenderer::DrawHosted(scene::Scene& scene, double sceneTime, const anim::FrameTime& frame) {
+    if (drawing_.empty()) return false;
+    const Drawing host = drawing_.back();
+    const MaterialScene materials = painter_.materialScene();
+    const gfx::Matrix world = device_.GetTransform(gfx::TransformType::World);
+    DrawObjects(scene, frame, drawer_.drawPass(), true, sceneTime);
+    // The host goes on with its own lights and materials.
+    scene::ApplyLights(device_, host.scene->Lights(), host.time, nullptr);
+    painter_.SetMaterialScene(materials);
+    device_.SetTransform(gfx::TransformType::World, world);
+    return true;
+}
+
+void SceneRenderer::DrawSettingsBox(scene::Frame& owner, const anim::FrameTime& frame) {
+    scene::Mesh* mesh = owner.mesh();
+    if (!mesh || mode_ != RunMode::Editor || !overlays_ || drawing_.empty() || drawing_.back().hosted ||
+        drawer_.drawPass() != 0 || !display_.Shows(DisplayFlag::SelectionBox))
+        return;
+    using gfx::RenderState;
+    const uint32_t fill = device_.GetRenderState(RenderState::FillMode);
+    const uint32_t cull = device_.GetRenderState(RenderState::CullMode);
+    device_.SetRenderState(RenderState::FillMode, uint32_t(gfx::Fill::Wireframe));
+    device_.SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::None));
+    device_.SetTexture(0, nullptr);
+    device_.SetTransform(gfx::TransformType::World, owner.combined());
+    // The box is invisible to the passes; here it shows.
+    const int32_t visible = std::exchange(mesh->visible, 1);
+    mesh->Render(device_, frame, true, false);
+    mesh->visible = visible;
+    device_.SetRenderState(RenderState::FillMode, fill);
+    device_.SetRenderState(RenderState::CullMode, cull);
 }
 
 void SceneRenderer::DrawMotionBlurQuad(scene::Scene& scene) {
@@ -186,6 +258,7 @@ void SceneRenderer::DrawForCamera(scene::Scene& scene, scene::Camera&) {
     ApplySceneStates(scene);
     const gfx::Matrix world = device_.GetTransform(gfx::TransformType::World);
     const scene::DrawTime time{float(std::max(0.0, scene.clock().time)), frame_};
+    const DrawingGuard drawing(drawing_, scene, time);
     scene::ApplyLights(device_, scene.Lights(), time, nullptr);
     device_.SetTransform(gfx::TransformType::World, world);
     scene::TextureListStages stages(resources_.textures(), frame_);
@@ -195,7 +268,9 @@ void SceneRenderer::DrawForCamera(scene::Scene& scene, scene::Camera&) {
     materials.keysPerSecond = scene.keysPerSecond();
     materials.fogEnabled = scene.applyFog();
     painter_.SetMaterialScene(materials);
+    const scene::Scene* outerScene = painter_.SetVisibilityScene(&scene);
     drawer_.DrawObjects(scene.Objects(), *scene.context(), time, 0, false, world);
+    painter_.SetVisibilityScene(outerScene);
     overlays_ = overlays;
 }
 

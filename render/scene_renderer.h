@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "anim/animation_clock.h"
 #include "platform/gfx/device.h"
@@ -14,6 +16,7 @@
 #include "scene/device_resources.h"
 #include "scene/object_drawer.h"
 #include "scene/scene.h"
+#include "scene/scene_host.h"
 
 namespace orv::project {
 class Project;
@@ -28,12 +31,13 @@ enum class RunMode : uint8_t { Editor, Saver };
 // Draws scenes on one device: a scene's state for the frame (colours, fog, camera, lights), its
 // objects in their render-order passes with the translucent frames last, the motion-blur quad,
 // and the render targets that show a scene or a camera's view as a texture. It owns the device
-// objects it draws with, so there is one per device.
-class SceneRenderer {
+// objects it draws with, so there is one per device. It is the scene host of its object drawer:
+// scenes shown as objects are found among the project's scenes and drawn nested.
+class SceneRenderer final : private scene::SceneHost {
 public:
     SceneRenderer(gfx::Device& device, scene::DeviceResources& resources, platform::Prompter& prompter,
                   RunMode mode);
-    ~SceneRenderer();
+    ~SceneRenderer() override;
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
@@ -74,6 +78,9 @@ public:
     void RestoreDeviceObjects();
     void InvalidateDeviceObjects();
 
+    // The project whose scenes links show, for the frames drawn until it is changed; null: none.
+    void SetProject(project::Project* project) { project_ = project; }
+
     // While Caps Lock is on, the selection box outlines the picked frame.
     void SetCapsLock(bool on) { capsLock_ = on; }
     // The camera shown instead of the camera track's; none follows the track.
@@ -84,6 +91,20 @@ public:
     scene::ObjectDrawer& drawer() { return drawer_; }
 
 private:
+    // A scene whose objects are being drawn, outermost first.
+    struct Drawing {
+        scene::Scene* scene = nullptr;
+        scene::DrawTime time;
+        bool hosted = false;
+    };
+    class DrawingGuard;
+
+    // SceneHost: scenes are excluded by identity (the link's own and those being drawn), so
+    // unsaved scenes link and two scenes showing each other stop after one level.
+    scene::Scene* FindScene(std::string_view name, const scene::SceneContext& from) override;
+    bool DrawHosted(scene::Scene& scene, double sceneTime, const anim::FrameTime& frame) override;
+    void DrawSettingsBox(scene::Frame& owner, const anim::FrameTime& frame) override;
+
     // Fog, lighting and ambient of `scene` on the device.
     void ApplySceneStates(const scene::Scene& scene);
     // The grid, the selection box and the ambient and fog the objects draw with.
@@ -109,6 +130,8 @@ private:
     bool capsLock_ = false;
     bool overlays_ = true;   // off while a camera's output or a scene texture is drawn
     std::string lastReport_;
+    project::Project* project_ = nullptr;
+    std::vector<Drawing> drawing_;
 };
 
 }  // namespace orv::render

@@ -29,6 +29,7 @@ void DeviceResources::DeviceLost() {
     for (ModelMesh* mesh : holding) mesh->InvalidateDeviceObjects();
     lostMeshes_.insert(holding.begin(), holding.end());
     symbols_.Release();
+    effectPrograms_.DeviceLost();
     textures_.DeviceLost();
     device_ = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "platform/gfx/device.h"
 #include "platform/prompter.h"
 #include "platform/result.h"
+#include "scene/effect_programs.h"
 #include "scene/symbol_meshes.h"
 #include "scene/texture_list.h"
 
@@ -21,7 +22,7 @@ class ModelMesh;
 class DeviceResources {
 public:
     // Load errors of textures go to `prompter`: the editor's dialogs, or a LogPrompter in a saver.
-    explicit DeviceResources(platform::Prompter& prompter) : textures_(prompter) {}
+    explicit DeviceResources(platform::Prompter& prompter) : textures_(prompter), effectPrograms_(prompter) {}
     ~DeviceResources() { DeviceLost(); }
     DeviceResources(const DeviceResources&) = delete;
     DeviceResources& operator=(const DeviceResources&) = delete;
@@ -41,6 +42,8 @@ public:
     TextureList& textures() { return textures_; }
     const TextureList& textures() const { return textures_; }
     const SymbolMeshes& symbols() const { return symbols_; }
+    // The effect passes' programs on the current device, deleted with it.
+    EffectPrograms& effectPrograms() { return effectPrograms_; }
 
     // Loads the symbols from `folder` on the current device, and on every later one; without a
     // device they load with the next. Errors as SymbolMeshes::Load.
@@ -58,6 +61,7 @@ private:
     gfx::Device* device_ = nullptr;
     TextureList textures_;
     SymbolMeshes symbols_;
+    EffectPrograms effectPrograms_;
     std::filesystem::path symbolFolder_;
     SymbolMeshLoader symbolLoader_;
     std::unordered_set<ModelMesh*> meshes_;      // holding buffers of `device_`

@@ -36,6 +36,14 @@ public:
     void SetSpecular(const Vec4& rgba);
     // The colour picker's entry: `which` 1 diffuse, 2 specular; other values do nothing.
     void SetColor(int32_t which, uint32_t argb);
+    // The device light's shape: range, attenuation (attenuation 2 follows attenuation 0), cone.
+    void SetRange(float range) { d3dLight_.range = range; }
+    void SetAttenuation(float attenuation1) {
+        d3dLight_.attenuation1 = attenuation1;
+        d3dLight_.attenuation2 = d3dLight_.attenuation0;
+    }
+    void SetTheta(float theta) { d3dLight_.theta = theta; }
+    void SetPhi(float phi) { d3dLight_.phi = phi; }
     // The name with " (Point) ", " (Spot) " or " (Directional) ".
     std::string DisplayName() const;
 

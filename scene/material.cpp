@@ -14,7 +14,7 @@ using platform::LoadU32;
 
 constexpr int32_t kNameId = 0;
 constexpr int32_t kFirstPassId = 100;
-constexpr int32_t kFirstMaterialId = 100;
+constexpr int32_t kFirstMaterialId = kFirstMaterialRecord;
 
 // The older layout: a name table of 40-byte entries from byte 44, and up to four pass records
 // per slot under slot + 1000 x pass.

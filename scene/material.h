@@ -18,6 +18,8 @@ inline constexpr int32_t kMaxPasses = 20;
 // Slots of a scene's material list; slot 0 is never used.
 inline constexpr int32_t kMaterialSlots = 500;
 inline constexpr size_t kMaterialNameSize = 20;
+// A material-list record holds the material of slot s under this id + s.
+inline constexpr int32_t kFirstMaterialRecord = 100;
 
 // A named, ordered list of passes; a frame drawn with it is drawn once per enabled pass.
 class Material {

@@ -26,6 +26,17 @@ TextureWrap* MaterialBinding::EditWrap(int32_t row, int32_t stage, const Vec3& o
     return w.get();
 }
 
+void MaterialBinding::DeleteWrap(int32_t row, int32_t stage) {
+    if (row < 0 || row >= kRows || stage < 0 || stage >= kStages) return;
+    wraps_[size_t(row)][size_t(stage)].reset();
+    wrapEdited_[size_t(row * kStages + stage)] = false;
+    if (!stored_.Get(WrapId(row, stage))) return;
+    persist::BlockStore kept;
+    for (const persist::BlockStore::Block& block : stored_.Blocks())
+        if (block.id != WrapId(row, stage)) kept.Put(block.id, block.bytes);
+    stored_ = std::move(kept);
+}
+
 void MaterialBinding::LoadBlock(int32_t id, std::span<const uint8_t> bytes) {
     if (!IsBindingBlock(id) || stored_.Get(id)) return;
     stored_.Put(id, bytes);

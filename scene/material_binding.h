@@ -49,6 +49,8 @@ public:
     TextureWrap* wrap(int32_t row, int32_t stage) const;
     // The wrap for editing, made on first need with the owning object's size; null out of range.
     TextureWrap* EditWrap(int32_t row, int32_t stage, const Vec3& ownerSize = Vec3(2.0f));
+    // Deletes the wrap of (row, stage) and its stored block; nothing out of range.
+    void DeleteWrap(int32_t row, int32_t stage);
 
     // Reads one stored block of the binding; a second block under the same id is ignored, as are
     // ids that are not the binding's.

@@ -20,6 +20,9 @@ class Mesh;
 
 namespace orv::scene {
 
+struct EffectMesh;
+enum class PassKind : int32_t;
+
 // Extents of a mesh or of an object's meshes merged.
 using math::Bounds;
 
@@ -46,6 +49,12 @@ public:
     // The triangles that picking and the point-visibility test intersect, in the mesh's own
     // coordinates (whether the mesh is drawn or not); null for a kind of mesh without any.
     virtual const mesh::Mesh* PickShape() const { return nullptr; }
+    // The mesh rebuilt for the effect pass kind `kind` (bump, toon, fur), on the device; null for
+    // a kind of mesh without one, or when it cannot be built or is not on a device.
+    virtual EffectMesh* EffectClone(PassKind kind) {
+        (void)kind;
+        return nullptr;
+    }
 
     // The pass drew this mesh at `combined` (in the transparent pass when `late`).
     void MarkDrawn(const Matrix& combined, bool late) {

@@ -99,26 +99,20 @@ void ModelMesh::RestoreDeviceObjects() {
         resources_.MeshRestored(*this);
         return;
     }
-    const auto vertices = systemMesh_.VertexBytes();
-    const auto indices = systemMesh_.Indices();
-    auto vb = device->CreateVertexBuffer(uint32_t(vertices.size()), 0, systemMesh_.Format());
-    auto ib = device->CreateIndexBuffer(uint32_t(indices.size_bytes()), 0, gfx::Format::Index32);
-    if (!vb.ok() || !ib.ok()) return;
-    auto vbytes = (*vb)->Lock();
-    auto ibytes = (*ib)->Lock();
-    if (vbytes.size() != vertices.size() || ibytes.size() != indices.size_bytes()) return;
-    std::memcpy(vbytes.data(), vertices.data(), vertices.size());
-    std::memcpy(ibytes.data(), indices.data(), indices.size_bytes());
-    (*vb)->Unlock();
-    (*ib)->Unlock();
-    vertexBuffer_ = *vb;
-    indexBuffer_ = *ib;
+    auto buffers = UploadMesh(*device, systemMesh_);
+    if (!buffers) return;
+    vertexBuffer_ = std::move(buffers->vertices);
+    indexBuffer_ = std::move(buffers->indices);
+    for (auto& clone : effectClones_)
+        if (clone) clone->Restore(*device);
     resources_.MeshRestored(*this);
 }
 
 void ModelMesh::InvalidateDeviceObjects() {
     vertexBuffer_.reset();
     indexBuffer_.reset();
+    for (auto& clone : effectClones_)
+        if (clone) clone->Invalidate();
     resources_.MeshInvalidated(*this);
 }
 
@@ -127,6 +121,8 @@ void ModelMesh::Release() {
     for (int32_t id : textureIds) resources_.textures().Release(id);
     textureIds.clear();
     materials.clear();
+    for (auto& clone : effectClones_) clone.reset();
+    effectFailed_.fill(false);
     systemMesh_ = mesh::Mesh();
     loaded_ = false;
 }
@@ -150,6 +146,38 @@ bool ModelMesh::Draw(gfx::Device& device, const anim::FrameTime& frame, bool use
                                     range.faceStart * 3, range.faceCount);
     }
     return false;
+}
+
+EffectMesh* ModelMesh::EffectClone(PassKind kind) {
+    if (kind != PassKind::Bump && kind != PassKind::Toon && kind != PassKind::Fur) return nullptr;
+    const size_t index = size_t(int32_t(kind) - int32_t(PassKind::Bump));
+    if (!loaded_ || !vertexBuffer_ || effectFailed_[index]) return nullptr;
+    std::unique_ptr<EffectMesh>& clone = effectClones_[index];
+    if (!clone) {
+        ConvertFailure failure = ConvertFailure::None;
+        auto converted = ConvertForEffect(systemMesh_, kind, &failure);
+        if (!converted.ok()) {
+            effectFailed_[index] = true;
+            platform::Prompter& prompter = resources_.textures().prompter();
+            auto say = [&](std::string_view text) {
+                prompter.ShowMessage(TextureList::kMessageCaption, text, platform::MessageIcon::Information,
+                                     platform::MessageButtons::Ok);
+            };
+            if (failure == ConvertFailure::Tangents) say("here");
+            say("error converting obj 0");
+            return nullptr;
+        }
+        clone = std::make_unique<EffectMesh>();
+        clone->kind = kind;
+        clone->mesh = std::move(*converted);
+        clone->attributeTable = clone->mesh.AttributeTable();
+        clone->sourceMaterials = materials;
+    }
+    if (!clone->onDevice()) {
+        gfx::Device* device = resources_.device();
+        if (!device || !clone->Restore(*device)) return nullptr;
+    }
+    return clone.get();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/result.h"
 #include "platform/xfile/model.h"
 #include "scene/device_resources.h"
+#include "scene/effect_mesh.h"
 #include "scene/frame.h"
 #include "scene/object_record.h"
 #include "scene/mesh.h"
@@ -62,6 +64,10 @@ public:
     const mesh::Mesh& systemMesh() const { return systemMesh_; }
     const mesh::Mesh* PickShape() const override { return &systemMesh_; }
     bool hasDeviceMesh() const { return vertexBuffer_ != nullptr; }
+    // Built on the first request of each kind and kept with the mesh; its buffers follow the
+    // mesh's device copy. A mesh that cannot be converted says so once ("error converting obj 0")
+    // and draws no effect of that kind.
+    EffectMesh* EffectClone(PassKind kind) override;
 
 private:
     DeviceResources& resources_;
@@ -69,6 +75,9 @@ private:
     bool loaded_ = false;
     std::shared_ptr<gfx::VertexBuffer> vertexBuffer_;
     std::shared_ptr<gfx::IndexBuffer> indexBuffer_;
+    // Bump, toon and fur copies ("effect clones"), and the kinds that failed to convert.
+    std::array<std::unique_ptr<EffectMesh>, 3> effectClones_;
+    std::array<bool, 3> effectFailed_{};
 };
 
 // Parsed .X models by path, so that the objects of one scene load that share a model parse it

@@ -14,6 +14,8 @@
 
 namespace orv::scene {
 
+class SceneHost;
+
 // The object part of a scene's drawing pass: combines every object's matrices, draws the
 // objects in their render-order passes (First, Middle, Last) and then the translucent frames
 // sorted farthest first.
@@ -51,6 +53,9 @@ public:
 
     Painter& painter() { return painter_; }
     platform::Prompter& prompter() { return prompter_; }
+    // Where scenes shown as objects are found and drawn; null (none) shows nothing.
+    SceneHost* sceneHost() const { return sceneHost_; }
+    void SetSceneHost(SceneHost* host) { sceneHost_ = host; }
     // Passes under way: 0 outside any, 1 in the outermost.
     int32_t depth() const { return int32_t(passes_.size()); }
     // `drawPass` of the pass under way; 0 outside any.
@@ -71,6 +76,7 @@ private:
 
     Painter& painter_;
     platform::Prompter& prompter_;
+    SceneHost* sceneHost_ = nullptr;
     std::vector<std::unique_ptr<Pass>> passes_;
     bool reflectionNext_ = false;
 };

@@ -4,8 +4,12 @@
 #include <array>
 
 #include "scene/object_extension.h"
+#include "scene/lens_flare.h"
+#include "scene/particle_system.h"
 #include "scene/plane_mirror.h"
+#include "scene/scene_link.h"
 #include "scene/skinned_model.h"
+#include "scene/text3d.h"
 
 namespace orv::scene {
 namespace {
@@ -32,8 +36,12 @@ constexpr KindInfo kKinds[] = {
 struct Registry {
     std::array<ExtensionFactory, std::size(kKinds)> factories{};
     Registry() {
+        factories[0] = &MakeText3D;
         factories[1] = &MakePlaneMirror;
+        factories[2] = &MakeParticleSystem;
+        factories[3] = &MakeLensFlare;
         factories[4] = &MakeSkinnedMeshObject;
+        factories[5] = &MakeSceneObjectLink;
     }
 };
 

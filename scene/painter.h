@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/mesh/mesh.h"
 #include "scene/math.h"
 #include "scene/mesh.h"
 #include "scene/scene_context.h"
@@ -58,9 +59,22 @@ public:
     // Where the device and its textures are, for kinds that draw models of their own; null when
     // there is none.
     virtual DeviceResources* resources() { return nullptr; }
+    // Whether the world-space `point` is seen from the active camera (no occluding mesh between
+    // them); `closeness` receives 1 at the centre of the view, falling towards its edges. Without
+    // a scene to test against every point is visible at closeness 0.
+    virtual bool PointVisible(const Vec3& point, float& closeness) {
+        (void)point;
+        closeness = 0.0f;
+        return true;
+    }
     // A box mesh of `size` centred on the origin; null when it cannot be made.
     virtual std::unique_ptr<Mesh> CreateBoxMesh(std::string_view name, const Vec3& size) {
         (void)name, (void)size;
+        return nullptr;
+    }
+    // A mesh of `shape` with one white material; null when it cannot be made.
+    virtual std::unique_ptr<Mesh> CreateShapeMesh(std::string_view name, mesh::Mesh shape) {
+        (void)name, (void)shape;
         return nullptr;
     }
 };

@@ -227,6 +227,17 @@ bool Scene::PutObject(int32_t slot, std::unique_ptr<Frame> object) {
     return true;
 }
 
+bool Scene::SwapObjects(int32_t a, int32_t b) {
+    if (!InRange(a, objects_) || !InRange(b, objects_)) return false;
+    std::swap(objects_[size_t(a)], objects_[size_t(b)]);
+    if (selectionKind_ != int32_t(SelectionKind::Camera) && selectionKind_ != int32_t(SelectionKind::Light) &&
+        selectionKind_ != 0) {
+        if (selectedIndex_ == a) selectedIndex_ = b;
+        else if (selectedIndex_ == b) selectedIndex_ = a;
+    }
+    return true;
+}
+
 bool Scene::PutCamera(int32_t slot, std::unique_ptr<Camera> camera) {
     if (!InRange(slot, cameras_)) return false;
     if (camera) camera->SetScene(context_);

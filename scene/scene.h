@@ -94,6 +94,9 @@ public:
     bool PutObject(int32_t slot, std::unique_ptr<Frame> object);
     bool PutCamera(int32_t slot, std::unique_ptr<Camera> camera);
     bool PutLight(int32_t slot, std::unique_ptr<Light> light);
+    // Exchanges the objects of two slots (either may be empty); the selection follows its object.
+    // False, changing nothing, for a slot out of range.
+    bool SwapObjects(int32_t a, int32_t b);
     // The slot tables as pointers (empty slots null), for ApplyLights, the camera track and the
     // object drawer.
     std::array<Frame*, kObjectSlots> Objects() const;

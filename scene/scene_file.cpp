@@ -209,20 +209,41 @@ std::vector<uint8_t> WriteTextureTable(const TextureList& textures, std::span<co
     return table.Serialize();
 }
 
-TextureRemap ReadTextureTable(TextureList& textures, std::span<const uint8_t> bytes) {
+namespace {
+
+// Acquires the textures first..999 of a table by file name. An entry that gets no id is passed
+// over, or with `notMerged` mapped to 0 and listed there.
+TextureRemap AcquireTable(TextureList& textures, std::span<const uint8_t> bytes, int32_t first,
+                          std::vector<int32_t>* notMerged) {
     TextureRemap remap;
     const auto table = PlainStore(bytes);
     if (!table) return remap;
-    for (int32_t s = 0; s <= TextureList::kMaxFileId; ++s) {
+    for (int32_t s = first; s <= TextureList::kMaxFileId; ++s) {
         const auto record = table->Get(kFirstTextureRecord + s);
         if (!record || record->size() < kTextureRecordSize) continue;
         const std::string path = LoadFixedString(record->subspan(255, kTextureStringSize));
         const int32_t n = textures.Acquire(path, s);
-        if (textures.Entry(n) == nullptr) continue;
+        if (n <= 0 || textures.Entry(n) == nullptr) {
+            if (notMerged) {
+                remap.emplace_back(s, 0);
+                notMerged->push_back(s);
+            }
+            continue;
+        }
         if (n != s) remap.emplace_back(s, n);
         TakeTextureRecord(textures, n, s, *record);
     }
     return remap;
+}
+
+}  // namespace
+
+TextureRemap ReadTextureTable(TextureList& textures, std::span<const uint8_t> bytes) {
+    return AcquireTable(textures, bytes, 0, nullptr);
+}
+
+TextureRemap MergeTextureTable(TextureList& textures, std::span<const uint8_t> bytes, std::vector<int32_t>& notMerged) {
+    return AcquireTable(textures, bytes, 1, &notMerged);
 }
 
 std::vector<uint8_t> WriteMediaPaths(const Scene& scene) {

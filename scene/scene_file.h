@@ -51,6 +51,9 @@ std::vector<uint8_t> WriteTextureTable(const TextureList& textures, std::span<co
 // Returns the (old, new) pairs of the textures that now live in another slot. A table that is
 // not a block store gives nothing.
 TextureRemap ReadTextureTable(TextureList& textures, std::span<const uint8_t> table);
+// Merges the textures 1..999 of a table into `textures` by file name, as ReadTextureTable does,
+// except that an entry that gets no id maps to 0 and is listed in `notMerged`.
+TextureRemap MergeTextureTable(TextureList& textures, std::span<const uint8_t> table, std::vector<int32_t>& notMerged);
 
 // The media path list: every model and texture the objects use, once per file name (case
 // ignored), under ids 2, 4, 6, ... as NUL-terminated strings. Plain form.

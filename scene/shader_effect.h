@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,9 @@ class Device;
 
 namespace orv::scene {
 
+class EffectPrograms;
+struct EffectMesh;
+class TextureList;
 class TextureShader;
 
 // Where a pass finds the textures its stages name by id.
@@ -34,6 +38,10 @@ struct PassContext {
     int32_t drawPass = 0;        // non-zero while a mirror view is drawn: CW and CCW swap
     bool aquariumMode = false;   // the ambient colour takes the emissive one
     StageTextures* textures = nullptr;  // null: every stage texture resolves to none
+    // The device's effect programs and phases; null: the effect kinds draw without programs.
+    EffectPrograms* programs = nullptr;
+    // The scene's texture table, where a toon pass finds its ramp and edge textures by name.
+    TextureList* textureList = nullptr;
 };
 
 // Kinds of material pass; the numbers are stored in material records.
@@ -48,6 +56,14 @@ enum class PassKind : int32_t {
 // Whether `code` names one of the five pass kinds.
 bool IsPassKind(int32_t code);
 
+// One row of the "Shader List" box: its text and kind; the table ends with a row of kind 0.
+struct PassKindRow {
+    std::string_view listName;
+    int32_t kind = 0;
+};
+// Null, Texture Shader, Bump, Toon, Fur/Grass, then the closing row.
+std::span<const PassKindRow> PassKindTable();
+
 // (old id, new id) pairs applied in order by RemapTextures.
 using TextureRemap = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -57,6 +73,22 @@ public:
     virtual ~ShaderEffect() = default;
 
     PassKind kind() const { return kind_; }
+    // The name shown in a material's pass list.
+    virtual std::string_view name() const = 0;
+
+    // Makes what the pass needs before it first applies; false when it cannot draw as meant.
+    virtual bool Init(PassContext& context) {
+        (void)context;
+        initialized = 1;
+        return true;
+    }
+    // Whether the pass draws a mesh rebuilt for its kind (EffectMesh) through DrawSubset.
+    virtual bool drawsEffectMesh() const { return false; }
+    // Draws `mesh` (built for this kind) after Apply; `ownMaterials` when the mesh's own materials
+    // are in use.
+    virtual void DrawSubset(PassContext& context, EffectMesh& mesh, bool ownMaterials) {
+        (void)context, (void)mesh, (void)ownMaterials;
+    }
 
     // The record of the pass (its kind is stored beside it by the material).
     virtual std::vector<uint8_t> Serialize() const = 0;
@@ -94,6 +126,7 @@ std::unique_ptr<ShaderEffect> MakeShaderEffect(int32_t code);
 class NullShader final : public ShaderEffect {
 public:
     NullShader() : ShaderEffect(PassKind::Null) {}
+    std::string_view name() const override { return "Null"; }
     std::vector<uint8_t> Serialize() const override;
     void Deserialize(std::span<const uint8_t>) override {}
     void Apply(PassContext& context) override;

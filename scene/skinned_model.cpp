@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/little_endian.h"
 #include "platform/prompter.h"
+#include "scene/clock_block.h"
 #include "scene/device_resources.h"
 #include "scene/frame.h"
 #include "scene/model_mesh.h"
@@ -650,17 +651,7 @@ std::vector<uint8_t> SkinnedMeshObject::SaveSettings() const {
     StoreI32(&head[0], settings_.continuous);
     StoreFixedString(&head[4], 256, settings_.filePath);
     store.Put(0, head);
-    std::vector<uint8_t> clock(kClockSize, 0);
-    std::memcpy(clock.data(), clockHead_, sizeof clockHead_);
-    StoreF32(&clock[8], float(clock_.time));
-    StoreF32(&clock[12], float(clock_.lastAppTime));
-    StoreF32(&clock[16], float(clock_.end));
-    StoreI32(&clock[20], clock_.mode);
-    StoreI32(&clock[24], clock_.direction);
-    StoreF32(&clock[28], float(clock_.stopAt));
-    StoreI32(&clock[32], clock_.savedDirection);
-    StoreF32(&clock[36], float(clock_.speedFactor));
-    store.Put(1, clock);
+    store.Put(1, SaveClockBlock(clock_, clockHead_));
     store.Put(10, speedTrack_.Save());
     store.Put(11, positionTrack_.Save());
     return store.Serialize();
@@ -673,19 +664,7 @@ bool SkinnedMeshObject::LoadSettings(std::span<const uint8_t> record) {
         settings_.continuous = LoadI32(head->data());
         settings_.filePath = LoadFixedString(head->subspan(4, 256));
     }
-    if (auto clock = store.Get(1); clock && clock->size() >= kClockSize) {
-        const uint8_t* c = clock->data();
-        std::memcpy(clockHead_, c, sizeof clockHead_);
-        clock_.time = LoadF32(c + 8);
-        clock_.lastAppTime = LoadF32(c + 12);
-        clock_.end = LoadF32(c + 16);
-        clock_.mode = LoadI32(c + 20);
-        clock_.direction = LoadI32(c + 24);
-        clock_.stopAt = LoadF32(c + 28);
-        clock_.savedDirection = LoadI32(c + 32);
-        clock_.speedFactor = LoadF32(c + 36);
-        clock_.ClampLoaded();
-    }
+    if (auto clock = store.Get(1)) LoadClockBlock(*clock, clock_, clockHead_);
     if (auto track = store.Get(10)) speedTrack_.Load(*track);
     if (auto track = store.Get(11)) positionTrack_.Load(*track);
     model_.Release();

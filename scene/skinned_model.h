@@ -1,6 +1,7 @@
 // scene/skinned_model.h
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -249,7 +250,7 @@ private:
     anim::AnimatedValue positionTrack_{anim::ValueKind::Vector2};
     anim::AnimatedValue speedTrack_{anim::ValueKind::Vector2};
     anim::AnimationClock clock_;
-    uint8_t clockHead_[8] = {};  // the clock block's first bytes, kept as read
+    std::array<uint8_t, 8> clockHead_{};  // the clock block's first bytes, kept as read
     double keyTime_ = 0;
     int32_t built_ = 0;
     uint32_t facesDrawn_ = 0;

@@ -86,6 +86,7 @@ public:
     static constexpr int32_t kStageCount = 4;
 
     TextureShader();
+    std::string_view name() const override { return "Texture Shader"; }
 
     std::vector<uint8_t> Serialize() const override;
     void Deserialize(std::span<const uint8_t> bytes) override;

@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "render/editor_app.h"
 #include "ui/editor_menus.h"
 #include "ui/main_frame.h"
+#include "ui/panels/panel_script.h"
 #include "ui/viewport_widget.h"
 
 namespace orv::ui {
@@ -182,7 +184,17 @@ Status FrameScriptHost::Dock(const std::string& title, app::DockPlace place) {
 }
 
 Status FrameScriptHost::Grab(app::GrabTarget target, const std::string& path) {
-    if (target == app::GrabTarget::Window) return SavePng(frame_.grab().toImage(), path);
+    if (target == app::GrabTarget::Window) {
+        // The tool windows that show float above the frame: they are in its picture where they lie.
+        QImage image = frame_.grab().toImage();
+        QPainter painter(&image);
+        for (QWidget* window : {frame_.palette(), frame_.materialEditor(), frame_.textureViewer()}) {
+            if (window->isVisible())
+                painter.drawPixmap(frame_.mapFromGlobal(window->mapToGlobal(QPoint(0, 0))), window->grab());
+        }
+        painter.end();
+        return SavePng(image, path);
+    }
     // The viewport's picture is the presented image itself, pixel for pixel.
     const QImage& image = viewport_.image();
     return SavePng(image.isNull() ? viewport_.grab().toImage() : image.convertToFormat(QImage::Format_RGB32), path);
@@ -230,8 +242,39 @@ QJsonObject FrameScriptHost::WindowState() const {
 
 std::string FrameScriptHost::Dump() {
     QJsonObject dump = WindowState();
+    if (panels_) panels_->AddState(dump);
     if (addModel_) addModel_(dump);
     return QJsonDocument(dump).toJson(QJsonDocument::Indented).toStdString();
+}
+
+// The panel verbs: each needs the panels, then settles like the others.
+Status FrameScriptHost::WithPanels(const std::function<Status(PanelDriver&)>& verb) {
+    if (!panels_) return Error{"the editor has no panels"};
+    Status done = verb(*panels_);
+    Settle();
+    return done;
+}
+
+Status FrameScriptHost::SelectItem(const std::string& path) {
+    return WithPanels([&](PanelDriver& p) { return p.SelectItem(path); });
+}
+Status FrameScriptHost::SetText(const std::string& control, const std::string& text) {
+    return WithPanels([&](PanelDriver& p) { return p.SetText(control, text); });
+}
+Status FrameScriptHost::Press(const std::string& control, const std::string& arrow) {
+    return WithPanels([&](PanelDriver& p) { return p.Press(control, arrow); });
+}
+Status FrameScriptHost::Choose(const std::string& control, const std::string& text) {
+    return WithPanels([&](PanelDriver& p) { return p.Choose(control, text); });
+}
+Status FrameScriptHost::Slide(const std::string& control, int32_t position) {
+    return WithPanels([&](PanelDriver& p) { return p.Slide(control, position); });
+}
+Status FrameScriptHost::AnswerMenu(const std::string& text) {
+    return WithPanels([&](PanelDriver& p) { return p.AnswerMenu(text); });
+}
+Status FrameScriptHost::Pick(int32_t x, int32_t y, bool ctrl, bool shift) {
+    return WithPanels([&](PanelDriver& p) { return p.Pick(x, y, ctrl, shift); });
 }
 
 }  // namespace orv::ui

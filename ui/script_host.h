@@ -13,6 +13,7 @@ class EditorApp;
 namespace orv::ui {
 
 class MainFrame;
+class PanelDriver;
 class ViewportWidget;
 
 // What an editor script drives in the main frame: keys and clicks as QTest sends them, the
@@ -25,6 +26,9 @@ public:
                     const app::CommandDispatcher& dispatcher, std::function<bool()> drawFrame,
                     std::function<void(QJsonObject&)> addModel);
 
+    // The tree, panels and picker the panel verbs drive (null: none).
+    void SetPanels(PanelDriver* panels) { panels_ = panels; }
+
     // The window closed: the program ends.
     void MarkEnding() { ending_ = true; }
 
@@ -35,6 +39,13 @@ public:
     Status Dock(const std::string& title, app::DockPlace place) override;
     Status Grab(app::GrabTarget target, const std::string& path) override;
     std::string Dump() override;
+    Status SelectItem(const std::string& path) override;
+    Status SetText(const std::string& control, const std::string& text) override;
+    Status Press(const std::string& control, const std::string& arrow) override;
+    Status Choose(const std::string& control, const std::string& text) override;
+    Status Slide(const std::string& control, int32_t position) override;
+    Status AnswerMenu(const std::string& text) override;
+    Status Pick(int32_t x, int32_t y, bool ctrl, bool shift) override;
     void Settle() override;
     bool Ending() const override { return ending_; }
 
@@ -48,6 +59,9 @@ private:
     const app::CommandDispatcher& dispatcher_;
     std::function<bool()> drawFrame_;
     std::function<void(QJsonObject&)> addModel_;
+    Status WithPanels(const std::function<Status(PanelDriver&)>& verb);
+
+    PanelDriver* panels_ = nullptr;
     bool ending_ = false;
 };
 

@@ -373,5 +373,69 @@ TEST(OrvaneScript, WorkOfAKilledEditorComesBackMarkedModified) {
     EXPECT_TRUE(RecoverySessions(session).empty());
 }
 
+// `orvtool scene|project FILE` as JSON.
+QJsonObject Listing(const char* command, const fs::path& file) {
+    Child listing({"sh", "-c", std::string(ORVTOOL) + " " + command + " " + file.string() + " 1>&2"});
+    EXPECT_EQ(listing.Wait(), 0) << listing.stderrText;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(listing.stderrText)).object();
+}
+
+QStringList TreeTexts(const QJsonArray& items) {
+    QStringList texts;
+    for (const QJsonValue& item : items) texts << item.toObject()["text"].toString();
+    return texts;
+}
+
+TEST(OrvaneScript, APanelTourIsSavedStepByStepAndUndoneToTheStartingScene) {
+    Session session;
+    const Session::Run run = session.Script("panels_tour.txt", {}, {}, {{"ORV_HISTORY_AUDIT", "1"}});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    const fs::path dir = session.dir();
+
+    const QJsonObject tour = ReadJson(dir / "tour.json");
+    EXPECT_EQ(tour["history"].toObject()["texts"].toArray().size(), 15);
+    EXPECT_EQ(TreeTexts(tour["tree"].toArray()), QStringList({"Project", "Scene", "Lights", "Cameras", "Textures"}));
+    EXPECT_EQ(tour["panel"].toObject()["dialog"].toInt(), 176);
+    const QJsonObject picker = tour["picker"].toObject();
+    EXPECT_EQ(picker["target"].toString(), "colorTarget");
+    EXPECT_EQ(picker["which"].toInt(), 1);
+    EXPECT_EQ(picker["rgba"].toArray(), QJsonArray({255, 0, 0, 255}));
+
+    const QJsonObject scene = Listing("scene", dir / "tour.x2");
+    const QJsonObject camera = scene["cameras"].toArray()[0].toObject();
+    EXPECT_DOUBLE_EQ(camera["lens"].toObject()["far"].toDouble(), 100.5);
+    EXPECT_EQ(camera["output"].toObject()["size"].toInt(), 128);
+    EXPECT_TRUE(camera["output"].toObject()["renderToTexture"].toBool());
+    const QJsonObject header = scene["header"].toObject();
+    EXPECT_DOUBLE_EQ(header["speed"].toDouble(), 2.0);
+    EXPECT_TRUE(header["applyFog"].toBool());
+    EXPECT_DOUBLE_EQ(header["fogEnd"].toDouble(), 151.0);
+    const QJsonObject light = scene["lights"].toArray()[0].toObject();
+    EXPECT_EQ(light["type"].toInt(), 3);
+    EXPECT_DOUBLE_EQ(light["range"].toDouble(), 50.0);
+    EXPECT_EQ(light["diffuse"].toArray(), QJsonArray({1, 0, 0, 1}));
+    EXPECT_EQ(Listing("project", dir / "tour.p3")["title"].toString(), "Tour");
+
+    // Delete took the inactive camera and left the active one.
+    const QJsonArray roots = ReadJson(dir / "menus.json")["tree"].toArray();
+    EXPECT_EQ(TreeTexts(roots[3].toObject()["children"].toArray()), QStringList({"Default Cam"}));
+
+    const auto reset = SceneRecords(dir / "reset.x2");
+    ASSERT_FALSE(reset.empty());
+    EXPECT_TRUE(SceneRecords(dir / "undone.x2") == reset) << "undone.x2 differs from reset.x2";
+}
+
+TEST(OrvaneScript, ThePanelsScreenshotShowsTheDemoWithACameraAndThePicker) {
+    Session session;
+    const std::string screen = std::string(ORV_BINARY_DIR) + "/screens/panels.png";
+    const std::string demo = std::string(ORV_MEDIA_DIR) + "/demo/demo.p3";
+    const Session::Run run = session.Script("panels_screenshot.txt", {{"SCREEN", screen}}, {demo});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    EXPECT_EQ(QImage(QString::fromStdString(screen)).size(), QSize(1280, 800));
+    const QJsonObject shot = ReadJson(session.dir() / "shot.json");
+    EXPECT_EQ(shot["panel"].toObject()["dialog"].toInt(), 14400);
+    EXPECT_TRUE(shot["picker"].toObject()["visible"].toBool());
+}
+
 }  // namespace
 }  // namespace orv::app

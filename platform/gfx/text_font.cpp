@@ -1,55 +1,15 @@
 // platform/gfx/text_font.cpp
 #include "platform/gfx/text_font.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "platform/glyphs/font_match.h"
+
 namespace orv::gfx {
 
 namespace {
-
-// The installed font file that best matches the family and style; empty when there is none.
-std::string MatchFont(const std::string& family, uint32_t style, int* index) {
-    std::string file;
-    // A configuration of our own, released after the match, so nothing stays allocated.
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return file;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, (style & TextFont::kBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, (style & TextFont::kItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    if (match) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-            file = reinterpret_cast<const char*>(path);
-        int i = 0;
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &i) == FcResultMatch) *index = i;
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    return file;
-}
-
-// Owns a FreeType library and face for the length of one atlas build.
-struct FreeTypeFace {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~FreeTypeFace() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
 
 uint32_t Vertex(float f) {
     uint32_t u;
@@ -64,25 +24,25 @@ TextFont::TextFont(std::string family, uint32_t height, uint32_t styleFlags)
 
 Status TextFont::CreateDeviceObjects(Device& device) {
     DeleteDeviceObjects();
-    int index = 0;
-    file_ = MatchFont(family_, style_, &index);
+    const glyphs::FontFile match =
+        glyphs::MatchFont({family_, (style_ & kBold) ? 700 : 400, (style_ & kItalic) != 0});
+    file_ = match.path;
     if (file_.empty()) return Error{"no installed font matches \"" + family_ + "\""};
-    FreeTypeFace ft;
-    if (FT_Init_FreeType(&ft.library)) return Error{"the font engine could not start"};
-    if (FT_New_Face(ft.library, file_.c_str(), index, &ft.face))
-        return Error{"the font file \"" + file_ + "\" for \"" + family_ + "\" cannot be read"};
-    if (FT_Set_Char_Size(ft.face, 0, FT_F26Dot6(height_ * 64), 96, 96))
+    glyphs::FreeTypeFace ft;
+    if (Status opened = ft.Open(match); !opened.ok())
+        return Error{opened.error().message + " for \"" + family_ + "\""};
+    if (FT_Set_Char_Size(ft.face(), 0, FT_F26Dot6(height_ * 64), 96, 96))
         return Error{"the font \"" + family_ + "\" has no size " + std::to_string(height_)};
     // Cells are one advance wide and one line high, placed left to right with a pixel between.
-    const int ascender = int(ft.face->size->metrics.ascender >> 6);
-    const int rowHeight = std::max(1, int((ft.face->size->metrics.ascender - ft.face->size->metrics.descender) >> 6));
+    const int ascender = int(ft.face()->size->metrics.ascender >> 6);
+    const int rowHeight = std::max(1, int((ft.face()->size->metrics.ascender - ft.face()->size->metrics.descender) >> 6));
     uint32_t size = height_ > 40 ? 1024 : height_ > 20 ? 512 : 256;
     size = std::min(size, device.Caps().maxTextureWidth);
     std::vector<uint8_t> coverage(size_t(size) * size, 0);
     int x = 0, y = 0;
     for (int c = 32; c < 127; ++c) {
-        if (FT_Load_Char(ft.face, FT_ULong(c), FT_LOAD_RENDER)) continue;
-        const FT_GlyphSlot g = ft.face->glyph;
+        if (FT_Load_Char(ft.face(), FT_ULong(c), FT_LOAD_RENDER)) continue;
+        const FT_GlyphSlot g = ft.face()->glyph;
         const int advance = std::max(1, int(g->advance.x >> 6));
         if (x + advance >= int(size)) {
             x = 0;

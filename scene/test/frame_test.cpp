@@ -288,7 +288,7 @@ TEST_F(FrameTest, NewObjectsArePlacedInFrontOfTheCamera) {
     ASSERT_NE(mirror.mesh(), nullptr);
     EXPECT_EQ(mirror.mesh()->meshName, "Mesh Object");
     ExpectNear(mirror.position(), {0, 0, 12});
-    for (int32_t code : {111, 103, 0}) {
+    for (int32_t code : {111, 110, 0}) {
         Frame bare;
         bare.SetSceneForTree(scene_);
         EXPECT_FALSE(MakeSpecialObject(bare, code, drawer, frame_)) << code;

@@ -13,6 +13,7 @@
 #include "anim/animation_clock.h"
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
+#include "scene/lens_flare.h"
 #include "scene/plane_mirror.h"
 #include "scene/record_bytes.h"
 #include "scene/scene_context.h"
@@ -276,8 +277,9 @@ TEST_F(ObjectRecordTest, RenderOrdersOutsideTheirRangeLoadAsMiddle) {
 
 TEST_F(ObjectRecordTest, KindsThatCannotBeMadeKeepTheirCodeAndSettings) {
     const std::vector<uint8_t> settings = {1, 2, 3, 4, 5};
-    // 103 and 104 have display names, 111 is no kind at all, the others lie outside the table.
-    for (int32_t kind : {103, 104, 110, 111, -5, 99999}) {
+    // 110 and 112 have display names (their layer registers them), 111 is no kind at all, the others lie
+    // outside the table.
+    for (int32_t kind : {110, 112, 111, -5, 99999}) {
         SCOPED_TRACE(kind);
         Frame root;
         ASSERT_TRUE(LoadFrameRecord(root, FrameRecord(1, Header("Kept", 0, 0, 0, kind, false), {{9, settings}}),
@@ -409,7 +411,7 @@ TEST_F(ObjectRecordTest, SettingsOfTheWrongSizeAreRefused) {
                                 records_));
     EXPECT_EQ(static_cast<SizedSettings*>(root.extension())->settings, std::vector<uint8_t>(24, 0xab));
     EXPECT_EQ(SaveObjectRecord(root, records_), SaveObjectRecord(*CloneObject(root, loader_, records_), records_));
-    RegisterKind(ObjectKind::LensFlare, nullptr);
+    RegisterKind(ObjectKind::LensFlare, &MakeLensFlare);
 }
 
 TEST_F(ObjectRecordTest, DamagedRecordsLoadWithoutHarm) {

@@ -57,6 +57,11 @@ public:
         mesh->meshBounds.size = size;
         return mesh;
     }
+    std::unique_ptr<Mesh> CreateShapeMesh(std::string_view name, mesh::Mesh shape) override {
+        auto mesh = std::make_unique<LoggedMesh>(name, nullptr);
+        mesh->meshBounds = shape.ComputeBounds();
+        return mesh;
+    }
 
     // The log entries that start with `prefix`.
     std::vector<std::string> Only(const std::string& prefix) const {

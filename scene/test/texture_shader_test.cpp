@@ -255,8 +255,9 @@ TEST_F(ApplyTest, ResetLeavesNothingOfAPassBehind) {
 
 TEST_F(ApplyTest, PassesOfAMaterialApplyByPosition) {
     Material m;
-    auto* toon = static_cast<VertexShaderPass*>(m.AddPass(int32_t(PassKind::Toon)));
+    auto* toon = static_cast<ToonShader*>(m.AddPass(int32_t(PassKind::Toon)));
     toon->inner.stages[0] = {.enabled = 1, .texture = 0, .colorOp = 3};
+    toon->needsSetup = false;  // keeps the stages set here
     m.AddPass(int32_t(PassKind::Null));
     EXPECT_TRUE(m.ApplyPassAt(0, context));
     EXPECT_EQ(Ts(0, TextureStageState::ColorOp), 3u);

@@ -21,6 +21,7 @@
 #include "scene/device_resources.h"
 #include "scene/plane_mirror.h"
 #include "scene/scene.h"
+#include "scene/scene_link.h"
 #include "scene/scene_file.h"
 #include "scene/texture_shader.h"
 #include "tools/mkmedia/demo_music.h"
@@ -453,6 +454,127 @@ bool WriteDemoProject(const fs::path& folder) {
         return false;
     }
     return WriteMediaFile(demo / kDemoProjectFile, project::WriteProjectStore(DemoProjectFile()));
+}
+
+// --- the scenes-as-objects project ---
+
+namespace {
+
+// A cube of edge 2 in one colour, bright without lights.
+xfile::Document ColourCube(const std::string& name, const glm::vec3& colour) {
+    MaterialSpec material;
+    material.name = name;
+    material.faceColor = {colour, 1};
+    material.emissive = colour;
+    return Model(Spec(mesh::CreateBox(2, 2, 2), name), material);
+}
+
+Frame& AddCube(Scene& scene, const char* file, const Vec3& position) {
+    const int32_t slot = scene.AddMeshObject(file);
+    Frame& cube = *scene.object(slot);
+    cube.SetPosition(position.x, position.y, position.z);
+    cube.SetScale(1, 1, 1);
+    return cube;
+}
+
+scene::SceneObjectLink& AddLink(Scene& scene, const char* name, const Vec3& position) {
+    auto root = std::make_unique<Frame>();
+    root->SetExtension(scene::MakeSceneObjectLink());
+    auto& link = static_cast<scene::SceneObjectLink&>(*root->extension());
+    link.SetSceneName(name);
+    link.SetContinuous(true);
+    root->SetPosition(position.x, position.y, position.z);
+    root->NumberFrames();
+    int32_t slot = 0;
+    while (scene.object(slot)) ++slot;
+    scene.PutObject(slot, std::move(root));
+    return link;
+}
+
+void EmbedScene(Scene& scene, const char* name) {
+    scene.SetName(name);
+    scene.SetSceneColor({0, 0, 0, 1});
+    scene.SetAmbientLight({1, 1, 1, 1});
+    scene.clock().SetEnd(20);
+    scene.clock().SetMode(anim::PlayMode::Loop);
+    // The default camera at (-10, 3, 0) looks along +x at the origin.
+}
+
+void BuildEmbedScene(Scene& scene, char which) {
+    switch (which) {
+    case 'a': {
+        EmbedScene(scene, "A");
+        scene::SceneObjectLink& link = AddLink(scene, "b.x2", {0, 0, 0});
+        link.speedTrack().SetKey(0, glm::vec4(1, 0, 0, 0));
+        link.speedTrack().SetKey(60, glm::vec4(2, 0, 0, 0));
+        const uint8_t offline[4] = {0, 0, 0, 0};
+        link.onlineTrack().SetKey(30, offline);
+        break;
+    }
+    case 'b':
+        EmbedScene(scene, "B");
+        AddCube(scene, "red_cube.x", {0, 0, 0});
+        break;
+    case 'c':
+        EmbedScene(scene, "C");
+        AddCube(scene, "green_cube.x", {0, 0, 2});
+        AddLink(scene, "d.x2", {0, 0, 0});
+        break;
+    default:
+        EmbedScene(scene, "D");
+        AddCube(scene, "blue_cube.x", {0, 0, -2});
+        AddLink(scene, "c.x2", {0, 0, 0});
+        break;
+    }
+}
+
+project::ProjectFile EmbedProjectFile() {
+    project::ProjectFile file;
+    file.settings.title = "Scenes as objects";
+    file.settings.keysPerSecond = 6;
+    file.settings.end = 2 * kEmbedSwitchSeconds;
+    file.settings.mode = int32_t(anim::PlayMode::Loop);
+    const char* scenes[] = {"a.x2", "b.x2", "c.x2", "d.x2"};
+    for (size_t i = 0; i < std::size(scenes); ++i) file.scenePaths[i] = scenes[i];
+    const int32_t keys = int32_t(std::lround(kEmbedSwitchSeconds * 6));
+    for (int32_t k = 0; k < 2 * keys; ++k) {
+        const uint8_t slot = k < keys ? 0 : 2;
+        file.sceneTrack.Set(k, std::span<const uint8_t>(&slot, 1));
+    }
+    return file;
+}
+
+}  // namespace
+
+bool WriteEmbedProject(const fs::path& folder) {
+    const fs::path embed = folder / kEmbedFolder;
+    std::error_code ec;
+    fs::create_directories(embed, ec);
+    if (ec) {
+        std::fprintf(stderr, "mkmedia: %s: cannot create folder: %s\n", embed.c_str(), ec.message().c_str());
+        return false;
+    }
+    if (!WriteModel(embed / "red_cube.x", ColourCube("Red", {1, 0, 0})) ||
+        !WriteModel(embed / "green_cube.x", ColourCube("Green", {0, 1, 0})) ||
+        !WriteModel(embed / "blue_cube.x", ColourCube("Blue", {0, 0, 1})))
+        return false;
+    platform::ScriptedPrompter prompter;
+    {
+        const auto archive = std::make_shared<FolderArchive>(embed);
+        scene::DeviceResources resources(prompter);
+        for (const char which : {'a', 'b', 'c', 'd'}) {
+            ArchiveOnlyMedia media(archive);
+            Scene scene(resources, prompter);
+            scene.Reset();
+            BuildEmbedScene(scene, which);
+            if (!SaveBuiltScene(scene, embed / (std::string(1, which) + ".x2"))) return false;
+        }
+    }
+    if (!prompter.Log().empty()) {
+        std::fprintf(stderr, "mkmedia: building the embed scenes: %s\n", prompter.Log().front().c_str());
+        return false;
+    }
+    return WriteMediaFile(embed / kEmbedProjectFile, project::WriteProjectStore(EmbedProjectFile()));
 }
 
 }  // namespace orv::mkmedia

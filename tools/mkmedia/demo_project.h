@@ -31,4 +31,13 @@ inline constexpr double kGardenFrom = 8.0, kGardenUntil = 16.0;
 // Prints each file written; false, with a message on stderr, after the first failure.
 bool WriteDemoProject(const std::filesystem::path& folder);
 
+// The scenes-as-objects project, in FOLDER/embed: "embed.p3" with scenes A, B, C and D
+// ("a.x2" ...; a scene is named by its file) and their cubes. B holds a red cube; A shows B through a link keyed to play at
+// speed 1 at key 0 and 2 at key 60 and to go offline at key 30 (6 keys per second); C (a green
+// cube) and D (a blue one) show each other. The project shows A for its first 10 s, then C.
+inline constexpr const char* kEmbedFolder = "embed";
+inline constexpr const char* kEmbedProjectFile = "embed.p3";
+inline constexpr double kEmbedSwitchSeconds = 10.0;
+bool WriteEmbedProject(const std::filesystem::path& folder);
+
 }  // namespace orv::mkmedia

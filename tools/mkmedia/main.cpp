@@ -9,6 +9,8 @@
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
 #include "tools/mkmedia/demo_project.h"
+#include "tools/mkmedia/effect_textures.h"
+#include "tools/mkmedia/effects_media.h"
 #include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/models.h"
 #include "tools/mkmedia/textures.h"
@@ -30,7 +32,9 @@ constexpr const char* kUsage =
     "                 with quad_redblue.mtl) textured redblue.png, red on top\n"
     "  textures       checker (.bmp .jpg .tga .png .dds, _dxt1.dds), ground.png, fire00..fire12.bmp\n"
     "  demo/          the demo project: demo.p3, its scenes intro.x2 and garden.x2, their models and\n"
-    "                 textures and the music demo.mod\n";
+    "                 textures and the music demo.mod\n"
+    "  embed/         scenes shown as objects: embed.p3, scenes a.x2 .. d.x2 and their cubes\n"
+    "  effects        spark.tga, flare.png and effects.x2 (particles and a lens flare)\n";
 
 std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -86,7 +90,10 @@ int main(int argc, char** argv) {
         [](const fs::path& folder) { return orv::mkmedia::WriteMediaFile(folder / "sample.store", SampleStore().Pack()); },
         orv::mkmedia::WriteModels,
         orv::mkmedia::WriteTextures,
+        orv::mkmedia::WriteEffectTextures,
         orv::mkmedia::WriteDemoProject,
+        orv::mkmedia::WriteEmbedProject,
+        orv::mkmedia::WriteEffectsMedia,
     };
     for (Generator generate : generators)
         if (!generate(out)) return 1;

@@ -24,5 +24,7 @@ int RunScene(std::span<const std::string_view> args);
 int RunProject(std::span<const std::string_view> args);
 int RunBuildSaver(std::span<const std::string_view> args);
 int RunSaverInfo(std::span<const std::string_view> args);
+int RunTextMesh(std::span<const std::string_view> args);
+int RunLibrary(std::span<const std::string_view> args);
 
 }  // namespace orv::tool

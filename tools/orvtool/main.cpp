@@ -21,6 +21,8 @@ constexpr Command kCommands[] = {
     {"render", "play a scene or project headless into PNG images or a video", orv::tool::RunRender},
     {"build-saver", "build a stand-alone screen saver from a project", orv::tool::RunBuildSaver},
     {"saver-info", "describe a built screen saver's package as JSON", orv::tool::RunSaverInfo},
+    {"text-mesh", "build the mesh of a line of 3D text and write it as an .X model", orv::tool::RunTextMesh},
+    {"library", "show a material library (.qmt) as JSON, merge it into a scene or save one", orv::tool::RunLibrary},
 };
 
 void PrintHelp() {

@@ -16,6 +16,7 @@
 #include "platform/gfx/gl_device.h"
 #include "platform/image/png_writer.h"
 #include "platform/prompter.h"
+#include "platform/random.h"
 #include "platform/video/frame_sequence.h"
 #include "platform/video/video_encoder.h"
 #include "project/project.h"
@@ -25,6 +26,7 @@
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 #include "tools/orvtool/json.h"
+#include "tools/orvtool/object_json.h"
 
 namespace orv::tool {
 namespace {
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: orvtool render FILE(.x2|.p3) [--out PNG] [--video OUT.mp4|OUT.webm]\n"
     "                      [--time T | --frames N [--step DT] [--start T]] [--size WxH] [--camera N]\n"
+    "                      [--seed S] [--state OUT.json]\n"
     "\n"
     "Plays a scene (.x2) or a project (.p3) without a display, as the saver shows it (no grid,\n"
     "symbols or selection), and writes what it draws:\n"
@@ -47,6 +50,11 @@ constexpr const char* kUsage =
     "  --step DT        DT seconds (default 1/30; at most 0.5, the longest step a clock takes)\n"
     "  --size WxH       image size (default 640x480)\n"
     "  --camera N       shows camera slot N (0..19) instead of the camera track's\n"
+    "  --seed S         seeds the random numbers (particles, fish) with S (0..4294967295; default 1)\n"
+    "  --state FILE     writes the special objects of the shown scene after the last frame as JSON:\n"
+    "                   {\"objects\": [{\"slot\", \"name\", \"kind\", ...}]}; particles add \"liveCount\",\n"
+    "                   \"emitAccumulator\", \"particles\": [{\"age\", \"position\", \"color\", \"size\"}];\n"
+    "                   lens flares \"fade\", \"visible\"\n"
     "Textures and models are looked up beside the file and in \"Textures/\" and \"Objects/\" beside\n"
     "orvtool. Prints {\"file\", \"kind\", \"width\", \"height\", \"frames\", \"out\", \"video\",\n"
     "\"codec\"}; a file that cannot be read is reported with the reason and exit code 1.\n";
@@ -59,6 +67,8 @@ struct Options {
     double step = 1.0 / 30.0;
     bool sequence = false;
     std::optional<int32_t> camera;
+    std::optional<uint32_t> seed;
+    std::string state;
 };
 
 int UsageError(const std::string& text) { return tool::UsageError("render", text, kUsage); }
@@ -168,6 +178,7 @@ Status Render(const Options& options, Rendered* rendered) {
         return Error{options.file + ": camera slot " + std::to_string(*options.camera) + " is empty"};
     }
 
+    if (options.seed) platform::ProcessRandom().Seed(*options.seed);
     render::FrameRoutine routine(d, resources, messages, render::RunMode::Saver);
     routine.ticking = isProject ? render::ProjectTicking::EveryFrame : render::ProjectTicking::Never;
     routine.renderer().PinCamera(options.camera);
@@ -187,6 +198,12 @@ Status Render(const Options& options, Rendered* rendered) {
     }
     if (progress) std::fprintf(stderr, "\n");
     if (Status finished = (*sink)->Finish(); !finished.ok()) return finished;
+    if (!options.state.empty()) {
+        const std::string json = SpecialObjectStateJson(project.current()) + "\n";
+        const auto* bytes = reinterpret_cast<const uint8_t*>(json.data());
+        if (Status written = platform::WriteWholeFile(options.state, {bytes, json.size()}); !written.ok())
+            return Error{options.state + ": cannot write the state: " + written.error().message};
+    }
     rendered->codec = (*sink)->codec();
     rendered->firstImage = (*sink)->firstImage();
     return {};
@@ -204,7 +221,7 @@ int RunRender(std::span<const std::string_view> args) {
             return 0;
         }
         if (arg == "--out" || arg == "--video" || arg == "--size" || arg == "--time" || arg == "--frames" ||
-            arg == "--step" || arg == "--start" || arg == "--camera") {
+            arg == "--step" || arg == "--start" || arg == "--camera" || arg == "--seed" || arg == "--state") {
             if (i + 1 >= args.size()) return UsageError(std::string(arg) + " needs a value");
             const std::string_view value = args[++i];
             const std::string bad = "bad value '" + std::string(value) + "' for " + std::string(arg);
@@ -213,6 +230,8 @@ int RunRender(std::span<const std::string_view> args) {
                 options.out = value;
             } else if (arg == "--video") {
                 options.video = value;
+            } else if (arg == "--state") {
+                options.state = value;
             } else if (arg == "--size") {
                 if (!ParseSize(value, &options.width, &options.height))
                     return UsageError("bad size '" + std::string(value) + "' (expected WxH, 1..8192)");
@@ -230,6 +249,10 @@ int RunRender(std::span<const std::string_view> args) {
             } else if (arg == "--step") {
                 if (!(number > 0 && number <= 0.5)) return UsageError(bad + " (more than 0, at most 0.5 seconds)");
                 options.step = number;
+            } else if (arg == "--seed") {
+                if (number < 0 || number > 4294967295.0 || number != std::floor(number))
+                    return UsageError(bad + " (a whole number 0..4294967295)");
+                options.seed = uint32_t(number);
             } else {
                 if (number < 0 || number > 19 || number != std::floor(number)) return UsageError(bad + " (a camera slot 0..19)");
                 options.camera = int32_t(number);

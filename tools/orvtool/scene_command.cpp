@@ -10,6 +10,7 @@
 #include "tools/orvtool/arguments.h"
 #include "tools/orvtool/commands.h"
 #include "tools/orvtool/json.h"
+#include "tools/orvtool/object_json.h"
 
 namespace orv::tool {
 namespace {
@@ -24,9 +25,21 @@ constexpr const char* kUsage =
     "  {\"name\", \"header\": {\"sceneColor\", \"ambientLight\", \"fogColor\" ([r, g, b, a] in 0..1),\n"
     "  \"applyFog\", \"fogBegin\", \"fogEnd\", \"time\", \"end\", \"keysPerSecond\", \"speed\", \"mode\",\n"
     "  \"direction\", \"activeCamera\", \"motionBlur\"}, \"renderToTexture\": {\"enabled\", \"interval\",\n"
-    "  \"size\"}, \"cameras\", \"lights\", \"materials\": [{\"slot\", \"name\"}...], \"objects\": [{\"slot\",\n"
-    "  \"name\", \"source\" (as stored), \"resolved\" (found on disk, or null), \"frames\"; a skinned\n"
-    "  mesh adds \"settings\": {\"continuous\", \"filePath\", \"time\", \"speedIndex\", \"mode\"}}...],\n"
+    "  \"size\"}, \"cameras\": [{\"slot\", \"name\", \"lens\": {\"fov\", \"aspect\", \"near\", \"far\",\n"
+    "  \"lensKeys\"}, \"output\": {\"renderToTexture\", \"size\", \"interval\", \"doubleBuffered\",\n"
+    "  \"drawTexturedObjects\"}, \"position\", \"scale\", \"direction\", \"up\"}...], \"lights\": [{\"slot\",\n"
+    "  \"name\", \"type\", \"enabled\", \"diffuse\", \"specular\", \"range\", \"attenuation0\"..\"2\", \"theta\",\n"
+    "  \"phi\", transform}...], \"materials\": [{\"slot\", \"name\"}...], \"objects\": [{\"slot\",\n"
+    "  \"name\", \"source\" (as stored), \"resolved\" (found on disk, or null), \"frames\", transform,\n"
+    "  \"renderOrder\", \"parentMode\", \"facingMode\", \"binding\" (when it has one): {\"slot\", \"use\",\n"
+    "  \"colors\": {\"use\", \"diffuse\", \"emissive\", \"specular\", \"power\"}, \"wraps\": [{\"pass\",\n"
+    "  \"stage\", \"mode\", \"tile\", \"origin\"}...]}; a special object adds its \"kind\" code and,\n"
+    "  for the kinds below, \"settings\": a skinned mesh {\"continuous\", \"filePath\", \"time\",\n"
+    "  \"speedIndex\", \"mode\"}, a particle system its stored settings (\"emissionRate\", \"speed\",\n"
+    "  \"colorStart\", ...), a lens flare {\"fade\", \"visible\", \"burnout\", \"burnoutStrength\",\n"
+    "  \"fadeIn\", \"fadeOut\"}, a 3D text {\"text\", \"deviation\", \"extrusion\", \"fontHeight\",\n"
+    "  \"fontName\", \"fontWeight\", \"italic\"}, a scene shown as an object {\"sceneName\",\n"
+    "  \"continuous\", \"time\", \"speed\", \"online\"}}...],\n"
     "  \"textures\": [{\"slot\", \"name\", \"path\"}...], \"mediaPaths\": [PATH...]}\n"
     "--new writes a new scene (\"Untitled Scene\" with \"Default Cam\"); --import converts an older\n"
     "scene (.vsn) into a scene file. Errors exit with 1 and one line naming the file.\n";
@@ -87,6 +100,125 @@ void SkinnedSettings(std::string& out, const scene::SkinnedMeshObject& object) {
     Field(out, "mode");
     out += std::to_string(object.clock().mode);
     out += "}";
+}
+
+void Vector(std::string& out, std::initializer_list<float> values) {
+    out += "[";
+    for (float v : values) {
+        if (out.back() != '[') out += ", ";
+        Number(out, v);
+    }
+    out += "]";
+}
+
+void Rgba(std::string& out, const math::Vec4& c) { Vector(out, {c.r, c.g, c.b, c.a}); }
+
+// `, "position": [...], "scale": [...], "direction": [...], "up": [...]` of a placed object.
+void Transform(std::string& out, const scene::SceneObject& o) {
+    const std::pair<const char*, const math::Vec3*> parts[] = {
+        {"position", &o.position()}, {"scale", &o.scale()}, {"direction", &o.direction()}, {"up", &o.up()}};
+    for (const auto& [key, v] : parts) {
+        Field(out, key);
+        Vector(out, {v->x, v->y, v->z});
+    }
+}
+
+// `, "lens": {...}, "output": {...}` of a camera.
+void CameraSettings(std::string& out, const scene::Camera& c) {
+    Field(out, "lens");
+    out += "{\"fov\": ";
+    Number(out, c.fov());
+    Field(out, "aspect");
+    Number(out, c.aspect());
+    Field(out, "near");
+    Number(out, c.nearPlane());
+    Field(out, "far");
+    Number(out, c.farPlane());
+    Field(out, "lensKeys");
+    out += Bool(c.lensKeys());
+    out += "}";
+    Field(out, "output");
+    out += "{\"renderToTexture\": ";
+    out += Bool(c.renderToTexture());
+    Field(out, "size");
+    out += std::to_string(c.outputSize());
+    Field(out, "interval");
+    out += std::to_string(c.interval());
+    Field(out, "doubleBuffered");
+    out += Bool(c.doubleBuffered());
+    Field(out, "drawTexturedObjects");
+    out += Bool(c.drawTexturedObjects());
+    out += "}";
+}
+
+// `, "type": ..., "diffuse": [...], ...` of a light.
+void LightSettings(std::string& out, const scene::Light& l) {
+    const gfx::Light& d = l.d3dLight();
+    Field(out, "type");
+    out += std::to_string(int(l.type()));
+    Field(out, "enabled");
+    out += Bool(l.enabled());
+    Field(out, "diffuse");
+    Rgba(out, l.diffuse());
+    Field(out, "specular");
+    Rgba(out, l.specular());
+    const std::pair<const char*, float> shape[] = {{"range", d.range},         {"attenuation0", d.attenuation0},
+                                                   {"attenuation1", d.attenuation1}, {"attenuation2", d.attenuation2},
+                                                   {"theta", d.theta},         {"phi", d.phi}};
+    for (const auto& [key, v] : shape) {
+        Field(out, key);
+        Number(out, v);
+    }
+}
+
+// `, "renderOrder": ..., "parentMode": ..., "facingMode": ..., "binding": {...}` of an object.
+void ObjectSettings(std::string& out, const scene::Frame& o) {
+    Field(out, "renderOrder");
+    out += std::to_string(o.renderOrderCode());
+    Field(out, "parentMode");
+    out += std::to_string(int(o.parentMode()));
+    Field(out, "facingMode");
+    out += std::to_string(int(o.facingMode()));
+    const scene::MaterialBinding* b = o.materialBinding();
+    if (!b) return;
+    Field(out, "binding");
+    out += "{\"slot\": " + std::to_string(b->slot);
+    Field(out, "use");
+    out += Bool(b->use != 0);
+    if (const scene::MaterialColors* c = b->colors()) {
+        Field(out, "colors");
+        out += "{\"use\": ";
+        out += Bool(c->use != 0);
+        Field(out, "diffuse");
+        Rgba(out, c->diffuse);
+        Field(out, "emissive");
+        Rgba(out, c->emissive);
+        Field(out, "specular");
+        Rgba(out, c->specular);
+        Field(out, "power");
+        Number(out, c->power);
+        out += "}";
+    }
+    Field(out, "wraps");
+    out += "[";
+    bool any = false;
+    for (int32_t row = 0; row < scene::MaterialBinding::kRows; ++row) {
+        for (int32_t stage = 0; stage < scene::MaterialBinding::kStages; ++stage) {
+            const scene::TextureWrap* w = b->wrap(row, stage);
+            if (!w) continue;
+            out += any ? ", " : "";
+            any = true;
+            out += "{\"pass\": " + std::to_string(row) + ", \"stage\": " + std::to_string(stage);
+            Field(out, "mode");
+            out += std::to_string(int(w->mode()));
+            Field(out, "tile");
+            Vector(out, {w->tile().x, w->tile().y});
+            Field(out, "origin");
+            Vector(out, {w->origin().x, w->origin().y});
+            out += "}";
+        }
+    }
+    out += "]}";
 }
 
 std::string SceneJson(const scene::Scene& s, std::span<const uint8_t> packed) {
@@ -152,8 +284,24 @@ std::string SceneJson(const scene::Scene& s, std::span<const uint8_t> packed) {
         e += "}";
         return true;
     };
-    list("cameras", scene::kCameraSlots, [&](std::string& e, int32_t i) { return named(e, i, s.camera(i)); });
-    list("lights", scene::kLightSlots, [&](std::string& e, int32_t i) { return named(e, i, s.light(i)); });
+    list("cameras", scene::kCameraSlots, [&](std::string& e, int32_t i) {
+        const scene::Camera* c = s.camera(i);
+        if (c == nullptr) return false;
+        SlotStart(e, i, c->name());
+        CameraSettings(e, *c);
+        Transform(e, *c);
+        e += "}";
+        return true;
+    });
+    list("lights", scene::kLightSlots, [&](std::string& e, int32_t i) {
+        const scene::Light* l = s.light(i);
+        if (l == nullptr) return false;
+        SlotStart(e, i, l->name());
+        LightSettings(e, *l);
+        Transform(e, *l);
+        e += "}";
+        return true;
+    });
     list("objects", scene::kObjectSlots, [&](std::string& e, int32_t i) {
         const scene::Frame* o = s.object(i);
         if (o == nullptr) return false;
@@ -169,6 +317,9 @@ std::string SceneJson(const scene::Scene& s, std::span<const uint8_t> packed) {
         }
         Field(e, "frames");
         e += std::to_string(o->CountFrames());
+        Transform(e, *o);
+        ObjectSettings(e, *o);
+        if (o->extension()) AppendKindSettings(e, *o->extension());
         if (o->extension() && o->extension()->kind() == scene::ObjectKind::SkinnedMesh)
             SkinnedSettings(e, static_cast<const scene::SkinnedMeshObject&>(*o->extension()));
         e += "}";

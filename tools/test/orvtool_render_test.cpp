@@ -396,3 +396,76 @@ TEST(OrvtoolRender, ASkinnedMeshIsCentredOnItsObject) {
     EXPECT_FALSE(Near(PixelOf(out, 80, 60), corner));
     EXPECT_TRUE(Near(PixelOf(out, 80, 5), corner));
 }
+
+namespace {
+
+// The project whose scene A shows scene B's red cube, and whose C and D show each other.
+TEST(OrvtoolRender, ALinkShowsItsSceneFromTheFirstFrameUntilItGoesOffline) {
+    orv::testing::TempDir dir;
+    const std::string embed = std::string(ORV_MEDIA_DIR) + "/embed/embed.p3";
+    std::string err;
+    const std::string first = (dir / "first.png").string(), offline = (dir / "offline.png").string(),
+                      pair = (dir / "pair.png").string();
+    ASSERT_EQ(Orvtool("render " + embed + " --size 160x120 --out " + first, &err), 0) << err;
+    ASSERT_EQ(Orvtool("render " + embed + " --size 160x120 --time 6 --out " + offline, &err), 0) << err;
+    ASSERT_EQ(Orvtool("render " + embed + " --size 160x120 --time 12 --out " + pair, &err), 0) << err;
+    // The default camera looks level from 3 units up: the cubes show low in the view.
+    const uint32_t centre = PixelOf(first, 80, 105);
+    EXPECT_GT(int((centre >> 16) & 0xFF), 200) << std::hex << centre;
+    EXPECT_LT(int((centre >> 8) & 0xFF), 40) << std::hex << centre;
+    EXPECT_TRUE(Near(PixelOf(offline, 80, 105), 0xFF000000));
+    // C's green cube and D's blue one, each to its side of the view.
+    bool green = false, blue = false;
+    for (uint32_t x = 0; x < 160; x += 2) {
+        const uint32_t p = PixelOf(pair, x, 105);
+        green = green || ((p >> 8) & 0xFF) > 200;
+        blue = blue || (p & 0xFF) > 200;
+    }
+    EXPECT_TRUE(green);
+    EXPECT_TRUE(blue);
+}
+
+std::string Text(const fs::path& path) {
+    const auto bytes = orv::platform::ReadWholeFile(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+}  // namespace
+
+// The effects scene: the state after the last frame names each special object with its
+// simulation state, the same for the same seed and different for another; the scene listing
+// shows each kind with its settings.
+TEST(OrvtoolRender, EffectsStateFollowsTheSeed) {
+    orv::testing::TempDir dir;
+    const std::string effects = std::string(ORV_MEDIA_DIR) + "/effects.x2";
+    std::string err;
+    const auto state = [&](int seed, const char* name) {
+        const fs::path json = dir / name;
+        EXPECT_EQ(Orvtool("render " + effects + " --out " + (dir / "e.png").string() + " --frames 3 --step 0.1" +
+                              " --size 160x120 --seed " + std::to_string(seed) + " --state " + json.string(),
+                          &err),
+                  0)
+            << err;
+        return Text(json);
+    };
+    const std::string first = state(7, "a.json");
+    EXPECT_NE(first.find("{\"objects\": [{\"slot\": 0, \"name\": \"Sparks\", \"kind\": 103, \"liveCount\": "),
+              std::string::npos) << first;
+    EXPECT_NE(first.find("\"emitAccumulator\": "), std::string::npos);
+    EXPECT_NE(first.find("\"particles\": [{\"age\": "), std::string::npos);
+    EXPECT_NE(first.find("\"name\": \"Flare\", \"kind\": 104, \"fade\": 1, \"visible\": true}"), std::string::npos)
+        << first;
+    EXPECT_EQ(state(7, "b.json"), first);
+    EXPECT_NE(state(8, "c.json"), first);
+    EXPECT_EQ(Orvtool("render " + effects + " --out x.png --seed -1", &err), 2);
+    EXPECT_NE(err.find("--seed"), std::string::npos) << err;
+
+    const fs::path listing = dir / "scene.json";
+    const std::string command = std::string(ORVTOOL) + " scene " + effects + " > " + listing.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string scene = Text(listing);
+    EXPECT_NE(scene.find("\"kind\": 103, \"settings\": {\"emissionRate\": 150, \"sizeStart\": 0.5"), std::string::npos)
+        << scene;
+    EXPECT_NE(scene.find("\"kind\": 104, \"settings\": {\"fade\": 1, \"visible\": 0, \"burnout\": 0"), std::string::npos)
+        << scene;
+}

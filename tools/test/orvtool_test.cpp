@@ -262,8 +262,11 @@ TEST(OrvtoolScene, WritesANewSceneAndShowsIt) {
               "\"fogBegin\": 0, \"fogEnd\": 150, \"time\": 0, \"end\": 30, \"keysPerSecond\": 6, \"speed\": 1, "
               "\"mode\": 3, \"direction\": 0, \"activeCamera\": 0, \"motionBlur\": false}, \"renderToTexture\": "
               "{\"enabled\": false, \"interval\": 1, \"size\": 512}, \"cameras\": [{\"slot\": 0, \"name\": "
-              "\"Default Cam\"}], \"lights\": [], \"objects\": [], \"materials\": [], \"textures\": [], "
-              "\"mediaPaths\": []}\n");
+              "\"Default Cam\", \"lens\": {\"fov\": 0.7853982, \"aspect\": 1.33, \"near\": 0.01, \"far\": 10000, "
+              "\"lensKeys\": false}, \"output\": {\"renderToTexture\": false, \"size\": 512, \"interval\": 1, "
+              "\"doubleBuffered\": false, \"drawTexturedObjects\": true}, \"position\": [-10, 3, 0], \"scale\": "
+              "[1, 1, 1], \"direction\": [1, 0, 0], \"up\": [0, 1, 0]}], \"lights\": [], \"objects\": [], "
+              "\"materials\": [], \"textures\": [], \"mediaPaths\": []}\n");
 }
 
 TEST(OrvtoolScene, ImportsAnOlderSceneWhoseModelLiesBesideIt) {
@@ -277,7 +280,8 @@ TEST(OrvtoolScene, ImportsAnOlderSceneWhoseModelLiesBesideIt) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string found = (dir / "hierarchy_bzip.x").string();
     EXPECT_NE(run.out.find("\"objects\": [{\"slot\": 0, \"name\": \"C:\\\\MODELS\\\\HIERARCHY_BZIP.X\", \"source\": "
-                           "\"C:\\\\MODELS\\\\HIERARCHY_BZIP.X\", \"resolved\": \"" + found + "\", \"frames\": 6}]"),
+                           "\"C:\\\\MODELS\\\\HIERARCHY_BZIP.X\", \"resolved\": \"" + found + "\", \"frames\": 6, "
+                           "\"position\": [1, 0, 0], \"scale\": [0.1, 0.1, 0.1]"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\"mediaPaths\": [\"" + found + "\"]"), std::string::npos) << run.out;
@@ -304,6 +308,94 @@ TEST(OrvtoolScene, ErrorsNameTheFile) {
 }  // namespace scene
 
 }  // namespace
+
+namespace library {
+
+Bytes I32(int32_t v) {
+    Bytes b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+// A library written from the tables: texture 7 "rock.bmp" keyed green; material 4 "Rock" with a
+// Null pass and a toon pass on light 2 with Shading off.
+Bytes Library() {
+    BlockStore table, list, material, toon, flags, library;
+    table.Put(0, I32(7));
+    Bytes record(520, 0);
+    std::memcpy(record.data(), "rock.bmp", 8);
+    std::memcpy(record.data() + 255, "rock.bmp", 8);
+    const uint32_t key = 0xFF00FF00;
+    std::memcpy(record.data() + 512, &key, 4);
+    record[516] = 1;
+    table.Put(107, record);
+    Bytes name(20, 0);
+    std::memcpy(name.data(), "Rock", 4);
+    material.Put(0, name);
+    material.Put(100, Text("NuLL"));
+    material.Put(101, I32(199));
+    toon.Put(0, I32(2));
+    toon.Put(1, BlockStore().Serialize());
+    Bytes bits = I32(0), on = I32(1);
+    bits.insert(bits.end(), on.begin(), on.end());
+    toon.Put(2, bits);
+    material.Put(102, toon.Serialize());
+    material.Put(103, I32(103));
+    list.Put(104, material.Serialize());
+    library.Put(0, table.Serialize());
+    library.Put(1, list.Serialize());
+    return library.Pack();
+}
+
+constexpr std::string_view kRockMaterial =
+    "{\"slot\": 1, \"name\": \"Rock\", \"passes\": [{\"kind\": 199, \"name\": \"Null\", \"enabled\": 1, "
+    "\"stages\": []}, {\"kind\": 103, \"name\": \"Toon Shader\", \"enabled\": 1, \"stages\": [], \"lightSlot\": 2, "
+    "\"inner\": {\"kind\": 101, \"name\": \"Texture Shader\", \"enabled\": 1, \"stages\": []}, \"shading\": 0, "
+    "\"silhouettes\": 1}]}";
+
+TEST(OrvtoolLibrary, ListsMergesAndSaves) {
+    const orv::testing::TempDir dir;
+    const std::string qmt = (dir / "rocks.qmt").string(), scene = (dir / "s.x2").string();
+    ASSERT_TRUE(orv::platform::WriteWholeFile(qmt, Library()));
+    Outcome run = Orvtool("library " + qmt, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string listed(kRockMaterial);
+    listed.replace(listed.find("\"slot\": 1"), 9, "\"slot\": 4");
+    EXPECT_EQ(run.out, "{\"materials\": [" + listed +
+                           "], \"textures\": [{\"id\": 7, \"name\": \"rock.bmp\", \"path\": \"rock.bmp\", "
+                           "\"colorKey\": 4278255360, \"colorKeyEnabled\": true}]}\n");
+
+    ASSERT_EQ(Orvtool("scene --new " + scene, dir).exitCode, 0);
+    const std::string merged = (dir / "m.x2").string(), saved = (dir / "again.qmt").string();
+    run = Orvtool("library " + qmt + " --merge-into " + scene + " --out " + merged, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "{\"added\": [{\"from\": 4, \"slot\": 1}], \"remap\": [], \"notMerged\": []}\n");
+    run = Orvtool("library --from " + merged + " --out " + saved, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = Orvtool("library " + saved, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find("], \"textures\"")), "{\"materials\": [" + std::string(kRockMaterial));
+}
+
+TEST(OrvtoolLibrary, ErrorsNameTheFile) {
+    const orv::testing::TempDir dir;
+    ASSERT_TRUE(orv::platform::WriteWholeFile(dir / "bad.qmt", Text("not a library")));
+    const std::string bad = (dir / "bad.qmt").string();
+    const Outcome run = Orvtool("library " + bad, dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("orvtool: " + bad + ": not a material library: ", 0), 0u) << run.err;
+    const FailureCase cases[] = {
+        {"library " + (dir / "none.qmt").string(), "none.qmt"},
+        {"library " + bad + " --merge-into " + (dir / "none.x2").string() + " --out " + (dir / "o.x2").string(), "none.x2"},
+        {"library --from " + (dir / "none.x2").string() + " --out " + (dir / "o.qmt").string(), "none.x2"},
+    };
+    ExpectFailuresNameTheFile(cases, dir);
+    EXPECT_EQ(Orvtool("library", dir).exitCode, 2);
+    EXPECT_EQ(Orvtool("library --from x.x2", dir).exitCode, 2);
+    EXPECT_EQ(Orvtool("library --help", dir).exitCode, 0);
+}
+
+}  // namespace library
 
 namespace project {
 
@@ -394,3 +486,38 @@ TEST(OrvtoolDemo, ShowsTheDemoProjectAndItsScenesWithEverythingFound) {
 }
 
 }  // namespace demo
+
+namespace text_link {
+
+TEST(OrvtoolTextMesh, WritesTheModelAndPrintsItsExtent) {
+    orv::testing::TempDir dir;
+    const std::string out = (dir.path() / "hi.x").string();
+    const Outcome made = Orvtool("text-mesh Hi --font 'DejaVu Sans' --extrusion 0.2 --out " + out, dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("\"fontFile\": \""), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("DejaVuSans.ttf"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("\"vertices\": "), std::string::npos);
+    EXPECT_NE(made.out.find("\"faces\": "), std::string::npos);
+    EXPECT_NE(made.out.find(", -0.2]"), std::string::npos) << made.out;  // min z
+    EXPECT_NE(made.out.find(", 0]}"), std::string::npos) << made.out;    // max z
+    const Outcome info = Orvtool("xinfo " + out, dir.path());
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+
+    const Outcome empty = Orvtool("text-mesh '' --out " + out, dir.path());
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.err.find("no outline"), std::string::npos) << empty.err;
+    for (const char* args : {"text-mesh", "text-mesh Hi", "text-mesh Hi --weight x --out a.x", "text-mesh Hi --bogus --out a.x"})
+        EXPECT_EQ(Orvtool(args, dir.path()).exitCode, 2) << args;
+    EXPECT_EQ(Orvtool("text-mesh --help", dir.path()).exitCode, 0);
+}
+
+TEST(OrvtoolScene, ShowsTheKindAndSettingsOfALink) {
+    orv::testing::TempDir dir;
+    const Outcome shown = Orvtool(std::string("scene ") + ORV_MEDIA_DIR + "/embed/a.x2", dir.path());
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"kind\": 106, \"settings\": {\"sceneName\": \"b.x2\", \"continuous\": true"),
+              std::string::npos)
+        << shown.out;
+}
+
+}  // namespace text_link
