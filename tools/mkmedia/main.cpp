@@ -8,6 +8,7 @@
 
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
+#include "tools/mkmedia/aquarium_media.h"
 #include "tools/mkmedia/demo_project.h"
 #include "tools/mkmedia/media_file.h"
 #include "tools/mkmedia/models.h"
@@ -30,7 +31,9 @@ constexpr const char* kUsage =
     "                 with quad_redblue.mtl) textured redblue.png, red on top\n"
     "  textures       checker (.bmp .jpg .tga .png .dds, _dxt1.dds), ground.png, fire00..fire12.bmp\n"
     "  demo/          the demo project: demo.p3, its scenes intro.x2 and garden.x2, their models and\n"
-    "                 textures and the music demo.mod\n";
+    "                 textures and the music demo.mod\n"
+    "  aquarium/      the fish meshes and textures of the species table, species.json, caustics,\n"
+    "                 water, sand, bubble and help pictures, and ssconf2_*.bin settings fixtures\n";
 
 std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
         orv::mkmedia::WriteModels,
         orv::mkmedia::WriteTextures,
         orv::mkmedia::WriteDemoProject,
+        orv::mkmedia::WriteAquariumMedia,
     };
     for (Generator generate : generators)
         if (!generate(out)) return 1;
