@@ -276,6 +276,13 @@ void AquariumObject::DrawFish(scene::ObjectDrawer& drawer, scene::Scene* scene, 
     device->SetRenderState(gfx::RenderState::AlphaRef, 5);
     device->SetRenderState(gfx::RenderState::AlphaTestEnable, 1);
     device->SetRenderState(gfx::RenderState::AlphaFunc, uint32_t(gfx::Cmp::GreaterEqual));
+    // The fish take the ambient light at a third and a faint share of light 1 (which shines a
+    // hundred times brighter than the ambient), so their textures show mid-bright.
+    gfx::Material material = device->GetMaterial();
+    material.ambient = {1.0f / 3, 1.0f / 3, 1.0f / 3, 1};
+    material.diffuse = {0.004f, 0.004f, 0.004f, 1};
+    material.emissive = {0, 0, 0, 0};
+    device->SetMaterial(material);
     for (Fish* f : drawList_) {
         if (f->position.z < lower || f->position.z >= drawUpperBound_) continue;
         const FishSpecies* s = FindSpecies(f->species);
@@ -285,7 +292,7 @@ void AquariumObject::DrawFish(scene::ObjectDrawer& drawer, scene::Scene* scene, 
         device->SetTexture(0, f->textureId > 0 ? resources->textures().Resolve(f->textureId, time.frame.animationTime,
                                                                                 time.frame.delta)
                                                : nullptr);
-        f->model->Draw(*device, time.frame, 0, fishWorld, true, false);
+        f->model->Draw(*device, time.frame, 0, fishWorld, false, false);
     }
     device->SetRenderState(gfx::RenderState::AlphaTestEnable, 0);
     drawUpperBound_ = lower;

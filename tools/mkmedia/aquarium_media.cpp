@@ -9,6 +9,7 @@
 
 #include "persist/block_store.h"
 #include "saver/saver_settings.h"
+#include "tools/mkmedia/aquarium_tank.h"
 #include "tools/mkmedia/aquarium_textures.h"
 #include "tools/mkmedia/fish_models.h"
 #include "tools/mkmedia/media_file.h"
@@ -83,7 +84,8 @@ bool WriteAquariumMedia(const fs::path& folder) {
         std::fprintf(stderr, "mkmedia: %s: cannot create folder: %s\n", aquarium.c_str(), ec.message().c_str());
         return false;
     }
-    return WriteFishModels(aquarium) && WriteAquariumTextures(aquarium) && WriteSettingsFixtures(aquarium);
+    return WriteFishModels(aquarium) && WriteAquariumTextures(aquarium) && WriteSettingsFixtures(aquarium) &&
+           WriteAquariumTank(aquarium);
 }
 
 }  // namespace orv::mkmedia

@@ -24,5 +24,6 @@ int RunScene(std::span<const std::string_view> args);
 int RunProject(std::span<const std::string_view> args);
 int RunBuildSaver(std::span<const std::string_view> args);
 int RunSaverInfo(std::span<const std::string_view> args);
+int RunAquarium(std::span<const std::string_view> args);
 
 }  // namespace orv::tool

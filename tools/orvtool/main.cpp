@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"render", "play a scene or project headless into PNG images or a video", orv::tool::RunRender},
     {"build-saver", "build a stand-alone screen saver from a project", orv::tool::RunBuildSaver},
     {"saver-info", "describe a built screen saver's package as JSON", orv::tool::RunSaverInfo},
+    {"aquarium", "run a scene or project with an aquarium headless and print its state as JSON", orv::tool::RunAquarium},
 };
 
 void PrintHelp() {
