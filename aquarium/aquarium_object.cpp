@@ -138,6 +138,8 @@ Fish* AquariumObject::AddFish(int32_t index, scene::Scene* scene) {
     if (species < 0) {
         ++notFound_;
         if (const auto& message = SharedAquariumOptions().message) message("Fish Not found");
+        else if (scene) (void)scene->prompter().ShowMessage("Aquarium", "Fish Not found", platform::MessageIcon::Warning,
+                                                            platform::MessageButtons::Ok);
         return nullptr;
     }
     const int32_t count = int32_t(fish_.size());
@@ -182,7 +184,7 @@ void AquariumObject::Start(scene::Scene* scene) {
     PresetEngine& engine = SharedPresetEngine();
     engine.Start();
     const AquariumOptions& options = SharedAquariumOptions();
-    const saver::AquariumSettings& settings = SharedAquariumSettings();
+    const saver::AquariumSettings& settings = *SharedPresetEngine().settings();
     if (options.seed) platform::ProcessRandom().Seed(*options.seed);
     const int32_t capacity = options.count > 0 ? options.count : options.tank.capacity;
     std::vector<int32_t> requests;
@@ -206,7 +208,7 @@ void AquariumObject::DriveItems(scene::Scene& scene) {
     PresetEngine& engine = SharedPresetEngine();
     const Values& v = engine.active();
     light_ = LightColour(v);
-    const saver::AquariumSettings& settings = SharedAquariumSettings();
+    const saver::AquariumSettings& settings = *engine.settings();
     const auto object = [&](size_t i) { return items_.objects[i] >= 0 ? scene.object(items_.objects[i]) : nullptr; };
     if (firstUpdate_) {
         firstUpdate_ = false;
