@@ -10,12 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "aquarium/aquarium_object.h"
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/image/png_writer.h"
 #include "platform/prompter.h"
+#include "platform/random.h"
 #include "platform/video/frame_sequence.h"
 #include "platform/video/video_encoder.h"
 #include "project/project.h"
@@ -47,6 +49,7 @@ constexpr const char* kUsage =
     "  --step DT        DT seconds (default 1/30; at most 0.5, the longest step a clock takes)\n"
     "  --size WxH       image size (default 640x480)\n"
     "  --camera N       shows camera slot N (0..19) instead of the camera track's\n"
+    "  --seed S         seeds the random numbers (particles, fish) so a run replays exactly\n"
     "Textures and models are looked up beside the file and in \"Textures/\" and \"Objects/\" beside\n"
     "orvtool. Prints {\"file\", \"kind\", \"width\", \"height\", \"frames\", \"out\", \"video\",\n"
     "\"codec\"}; a file that cannot be read is reported with the reason and exit code 1.\n";
@@ -59,6 +62,7 @@ struct Options {
     double step = 1.0 / 30.0;
     bool sequence = false;
     std::optional<int32_t> camera;
+    std::optional<uint32_t> seed;
 };
 
 int UsageError(const std::string& text) { return tool::UsageError("render", text, kUsage); }
@@ -141,6 +145,11 @@ Status Render(const Options& options, Rendered* rendered) {
     auto& media = persist::Media();
     media.programFolder = persist::RunningProgramFolder();
     media.sceneFolder = file.parent_path().string() + "/";
+    if (options.seed) {
+        platform::ProcessRandom().Seed(*options.seed);
+        aquarium::SharedAquariumOptions().seed = options.seed;
+    }
+    aquarium::AquariumObject::Register();
 
     auto context = gfx::EglContext::Create();
     if (!context.ok()) return Error{"cannot create a GL context: " + context.error().message};
@@ -204,7 +213,7 @@ int RunRender(std::span<const std::string_view> args) {
             return 0;
         }
         if (arg == "--out" || arg == "--video" || arg == "--size" || arg == "--time" || arg == "--frames" ||
-            arg == "--step" || arg == "--start" || arg == "--camera") {
+            arg == "--step" || arg == "--start" || arg == "--camera" || arg == "--seed") {
             if (i + 1 >= args.size()) return UsageError(std::string(arg) + " needs a value");
             const std::string_view value = args[++i];
             const std::string bad = "bad value '" + std::string(value) + "' for " + std::string(arg);
@@ -230,6 +239,9 @@ int RunRender(std::span<const std::string_view> args) {
             } else if (arg == "--step") {
                 if (!(number > 0 && number <= 0.5)) return UsageError(bad + " (more than 0, at most 0.5 seconds)");
                 options.step = number;
+            } else if (arg == "--seed") {
+                if (number < 0 || number > 4294967295.0 || number != std::floor(number)) return UsageError(bad + " (0..4294967295)");
+                options.seed = uint32_t(number);
             } else {
                 if (number < 0 || number > 19 || number != std::floor(number)) return UsageError(bad + " (a camera slot 0..19)");
                 options.camera = int32_t(number);
