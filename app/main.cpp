@@ -21,6 +21,7 @@
 #include "app/unsaved_work.h"
 #include "app/saver_start.h"
 #include "app/viewport_keys.h"
+#include "aquarium/aquarium_object.h"
 #include "persist/media_lookup.h"
 #include "project/project.h"
 #include "project/start_up.h"
@@ -128,6 +129,7 @@ void LoadSymbols(orv::scene::DeviceResources& resources) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    orv::aquarium::AquariumObject::Register();
     // A built saver (or "/f FILE") answers the screen-saver command line instead of the editor's.
     orv::app::SaverRun saverRun;
     const bool saverFile = orv::app::IsSaverRun(args);

@@ -14,6 +14,7 @@
 #include "app/qt_host.h"
 #include "render/editor_app.h"
 
+#include "aquarium/aquarium_object.h"
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
 #include "platform/json_text.h"
@@ -136,7 +137,8 @@ std::optional<int> PrepareSaverApp(render::EditorApp& app, QtHost& host, project
 }
 
 void WireSaverWindow(render::EditorApp& app, QtHost& host, SaverRun& run) {
-    run.input = std::make_unique<saver::SaverInput>(nullptr, run.aquarium);
+    if (run.session->aquarium()) run.aquariumKeys = std::make_unique<aquarium::AquariumKeys>(aquarium::SharedPresetEngine());
+    run.input = std::make_unique<saver::SaverInput>(run.aquariumKeys.get(), run.aquarium);
     const std::vector<FrameworkWindow*> windows = host.Windows();
     // Hosted, the host owns the input: no keys, no mouse counter.
     if (run.command.host == saver::SaverHost::Window || std::getenv("XSCREENSAVER_WINDOW")) {
@@ -248,6 +250,15 @@ std::optional<int> StartSaver(const std::vector<std::string>& args, SaverRun& ru
     // Every saver reads its settings (the plain ones under 3763, where the settings dialog puts them).
     saver::SettingsFile(saver::SettingsFile::DefaultPath())
         .Load(run.session->settingsKey(), run.settings, run.session->aquarium() ? &run.aquarium : nullptr);
+    if (run.session->aquarium()) {
+        // The aquarium plays the saver's own settings; its messages are only logged.
+        aquarium::SharedPresetEngine().Bind(&run.aquarium);
+        aquarium::AquariumOptions& options = aquarium::SharedAquariumOptions();
+        options.saverMode = true;
+        options.message = [&run](const std::string& text) {
+            run.log.ShowMessage("Aquarium", text, platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+        };
+    }
 
     switch (run.command.action) {
         case saver::SaverAction::Setup:

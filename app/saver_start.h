@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "aquarium/aquarium_control.h"
 #include "audio/music_player.h"
 #include "platform/audio_out/audio_output.h"
 #include "platform/audio_out/mixer.h"
@@ -44,6 +45,8 @@ struct SaverRun {
     std::unique_ptr<audio_out::AudioOutput> output;
     platform::LogPrompter log{std::cerr};
     std::unique_ptr<saver::SaverInput> input;
+    // An aquarium saver's keys act on the aquarium through it.
+    std::unique_ptr<aquarium::AquariumKeys> aquariumKeys;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool firstFrameShown = false;
     bool hosted = false;  // drawing in a host's window

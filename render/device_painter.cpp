@@ -3,6 +3,7 @@
 
 #include "platform/mesh/shapes.h"
 #include "scene/effect_mesh.h"
+#include "scene/exclusive_phase.h"
 #include "scene/frame.h"
 #include "scene/model_mesh.h"
 #include "scene/texture_shader.h"
@@ -56,7 +57,7 @@ void DevicePainter::EndEffectRows(scene::Frame&) {
 
 void DevicePainter::DrawMesh(scene::Frame& frame, const scene::DrawTime& time, bool ownMaterials) {
     scene::Mesh* mesh = frame.mesh();
-    if (!mesh) return;
+    if (!mesh || scene::ExclusivePhaseActive()) return;  // an aquarium is setting up its fish
     bool ownTextures = true;
     if (rowPass_) {
         const bool null = rowPass_->kind() == scene::PassKind::Null;

@@ -3,6 +3,7 @@
 
 #include "project/project.h"
 #include "render/stats_text.h"
+#include "scene/exclusive_phase.h"
 
 namespace orv::render {
 
@@ -64,6 +65,7 @@ void FrameRoutine::DrawFrame(project::Project& project, double now, const FrameS
     } else {
         device_.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, math::PackColor(scene.sceneColor()), 1.0f);
     }
+    scene::ExclusivePhaseAfterClear();
     renderer_.UpdateCameraOutputs(scene, frameNumber_);
     renderer_.DrawObjects(scene, frame, 0, false);
     if (font && font->Ready()) DrawText(*font, statistics);

@@ -18,4 +18,17 @@ void SetExclusivePhase(ExclusivePhase phase);
 // True while the phase is Created or Started.
 inline bool ExclusivePhaseActive() { return CurrentExclusivePhase() != ExclusivePhase::Off; }
 
+// The renderer's step right after clearing a frame's target: Started ends, and so does any phase
+// when no aquarium updated during the previous frame. Counts the frames.
+void ExclusivePhaseAfterClear();
+// An aquarium ran its update this frame.
+void MarkAquariumUpdated();
+// Frames begun so far (by ExclusivePhaseAfterClear): lets shared aquarium state advance once a
+// frame however many aquariums update.
+uint64_t ExclusiveFrameNumber();
+
+// Aquarium mode: on for the rest of the run once an aquarium has been created.
+bool AquariumMode();
+void SetAquariumMode(bool on);
+
 }  // namespace orv::scene

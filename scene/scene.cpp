@@ -39,6 +39,7 @@ Scene::Scene(DeviceResources& resources, platform::Prompter& prompter)
     clock_.direction = 0;
     clock_.stopAt = -1;
     clock_.speedFactor = 3.0;
+    context_->owner = this;
 }
 
 Scene::~Scene() {
@@ -49,6 +50,8 @@ Scene::~Scene() {
 void Scene::Swap(Scene& other) {
     using std::swap;
     swap(context_, other.context_);
+    context_->owner = this;
+    other.context_->owner = &other;
     swap(clock_, other.clock_);
     swap(renderToTexture_, other.renderToTexture_);
     swap(targetTexture_, other.targetTexture_);

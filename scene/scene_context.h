@@ -11,6 +11,8 @@
 
 namespace orv::scene {
 
+class Scene;
+
 // What the objects of one scene read from it while they compose their matrices, record keys and
 // draw. The scene owns it and shares it with its objects (SceneObject::SetScene); a scene shown
 // inside another has its own, so nothing is swapped while it draws.
@@ -20,6 +22,9 @@ struct SceneContext {
     // The active camera's local matrix for the frame being drawn; none without an active camera.
     // The scene publishes it once the camera has composed its matrix.
     std::optional<Matrix> activeCamera;
+    // The scene that owns this context, for kinds that drive other items of their scene (the
+    // aquarium); null for objects without a scene.
+    Scene* owner = nullptr;
 };
 
 // The context of objects that belong to no scene: the default rate, time 0, no active camera.

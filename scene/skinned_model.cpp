@@ -8,6 +8,7 @@
 
 #include "persist/block_store.h"
 #include "persist/media_lookup.h"
+#include "scene/exclusive_phase.h"
 #include "platform/file_io.h"
 #include "platform/little_endian.h"
 #include "platform/prompter.h"
@@ -502,6 +503,7 @@ uint32_t SkinnedModel::DrawMesh(gfx::Device& device, const anim::FrameTime& time
 uint32_t SkinnedModel::Draw(gfx::Device& device, const anim::FrameTime& time, int32_t index, const Matrix& world,
                             bool useMaterials, bool useTextures) {
     if (!element_ || index < 0 || size_t(index) >= element_->frames.size()) return 0;
+    if (ExclusivePhaseActive()) return 0;  // an aquarium is setting up its fish
     const FrameShape& shape = *element_->frames[index].shape;
     uint32_t faces = 0;
     for (int32_t mesh : shape.meshes) faces += DrawMesh(device, time, mesh, world, useMaterials, useTextures);

@@ -8,6 +8,7 @@
 
 #include "persist/block_store.h"
 #include "platform/little_endian.h"
+#include "tools/mkmedia/aquarium_media.h"
 #include "tools/mkmedia/demo_project.h"
 #include "tools/mkmedia/effect_textures.h"
 #include "tools/mkmedia/effects_media.h"
@@ -34,7 +35,9 @@ constexpr const char* kUsage =
     "  demo/          the demo project: demo.p3, its scenes intro.x2 and garden.x2, their models and\n"
     "                 textures and the music demo.mod\n"
     "  embed/         scenes shown as objects: embed.p3, scenes a.x2 .. d.x2 and their cubes\n"
-    "  effects        spark.tga, flare.png and effects.x2 (particles and a lens flare)\n";
+    "  effects        spark.tga, flare.png and effects.x2 (particles and a lens flare)\n"
+    "  aquarium/      the fish meshes and textures of the species table, species.json, caustics,\n"
+    "                 water, sand, bubble and help pictures, and ssconf2_*.bin settings fixtures\n";
 
 std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
         orv::mkmedia::WriteDemoProject,
         orv::mkmedia::WriteEmbedProject,
         orv::mkmedia::WriteEffectsMedia,
+        orv::mkmedia::WriteAquariumMedia,
     };
     for (Generator generate : generators)
         if (!generate(out)) return 1;

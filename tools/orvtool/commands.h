@@ -26,5 +26,6 @@ int RunBuildSaver(std::span<const std::string_view> args);
 int RunSaverInfo(std::span<const std::string_view> args);
 int RunTextMesh(std::span<const std::string_view> args);
 int RunLibrary(std::span<const std::string_view> args);
+int RunAquarium(std::span<const std::string_view> args);
 
 }  // namespace orv::tool

@@ -23,6 +23,7 @@ constexpr Command kCommands[] = {
     {"saver-info", "describe a built screen saver's package as JSON", orv::tool::RunSaverInfo},
     {"text-mesh", "build the mesh of a line of 3D text and write it as an .X model", orv::tool::RunTextMesh},
     {"library", "show a material library (.qmt) as JSON, merge it into a scene or save one", orv::tool::RunLibrary},
+    {"aquarium", "run a scene or project with an aquarium headless and print its state as JSON", orv::tool::RunAquarium},
 };
 
 void PrintHelp() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "aquarium/aquarium_object.h"
 #include "persist/media_lookup.h"
 #include "platform/file_io.h"
 #include "platform/gfx/gl_context.h"
@@ -151,6 +152,11 @@ Status Render(const Options& options, Rendered* rendered) {
     auto& media = persist::Media();
     media.programFolder = persist::RunningProgramFolder();
     media.sceneFolder = file.parent_path().string() + "/";
+    if (options.seed) {
+        platform::ProcessRandom().Seed(*options.seed);
+        aquarium::SharedAquariumOptions().seed = options.seed;
+    }
+    aquarium::AquariumObject::Register();
 
     auto context = gfx::EglContext::Create();
     if (!context.ok()) return Error{"cannot create a GL context: " + context.error().message};
