@@ -16,6 +16,7 @@
 #include "scene/material_binding.h"
 #include "scene/object_drawer.h"
 #include "scene/record_bytes.h"
+#include "scene/scene_host.h"
 
 namespace orv::scene {
 
@@ -375,9 +376,11 @@ void ParticleSystem::Build(ObjectDrawer& drawer, float sceneTime) {
 }
 
 void ParticleSystem::Update(ObjectDrawer& drawer, const DrawTime& time, int32_t row, int32_t visible, int32_t flag) {
-    (void)row, (void)visible, (void)flag;
+    (void)visible, (void)flag;
     if (ExclusivePhaseActive()) return;
     if (!built_) Build(drawer, time.scene);
+    // The editor outlines the invisible settings box when object boxes are shown.
+    if (SceneHost* host = drawer.sceneHost(); host && owner_ && row == 0) host->DrawSettingsBox(*owner_, time.frame);
     // Mirror passes, effect rows and a scene shown twice draw the frame's state again.
     if (!animated_ || time.frame.animationTime != lastAnimationTime_) {
         animated_ = true;

@@ -1,6 +1,9 @@
 // render/test/scene_link_render_test.cpp
 // Scenes shown as objects, drawn by the frame routine on the null device from the generated
 // project embed.p3: what each frame draws and when.
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "persist/media_lookup.h"
@@ -12,6 +15,7 @@
 #include "scene/device_resources.h"
 #include "platform/mesh/shapes.h"
 #include "scene/model_mesh.h"
+#include "scene/scene_file.h"
 #include "scene/scene_link.h"
 #include "scene/texture_shader.h"
 
@@ -156,32 +160,47 @@ TEST_F(SceneLinkRenderTest, ATranslucentHostObjectAfterTheLinkStillBlends) {
     EXPECT_EQ(blended, 1u);
 }
 
-TEST(SceneLinkEditorTest, TheEditorOutlinesTheLinksBoxInWireframeOnlyWithObjectBoxesOn) {
+// Draws one editor frame of the generated `file` (a project, or a scene) with object boxes on and
+// off; the wireframe meshes drawn in each.
+std::pair<size_t, size_t> EditorWireframes(const std::string& file) {
     gfx::NullDevice device{320, 240};
     platform::ScriptedPrompter prompter;
     scene::DeviceResources resources{prompter};
     (void)resources.DeviceCreated(device);
     project::Project project{resources, prompter};
-    ASSERT_TRUE(project.LoadProject(std::string(ORV_MEDIA_DIR) + "/embed/embed.p3").ok());
-    project.SetActiveScene(0);
+    const std::string path = std::string(ORV_MEDIA_DIR) + "/" + file;
+    if (file.ends_with(".p3")) {
+        EXPECT_TRUE(project.LoadProject(path).ok());
+        project.SetActiveScene(0);
+    } else {
+        EXPECT_TRUE(scene::LoadScene(project.current(), path).ok());
+    }
     FrameRoutine routine{device, resources, prompter, RunMode::Editor};
     routine.ticking = ProjectTicking::Never;
-    const auto wireframes = [&] {
+    const auto wireframes = [&](bool on) {
+        routine.renderer().display().boxMask = on ? 7 : 6;
+        device.ClearCalls();
+        routine.DrawFrame(project, 0.0);
         size_t n = 0;
         for (const auto& call : device.Calls())
             if (call.kind == gfx::NullDevice::Call::Kind::DrawIndexed &&
                 call.state.renderStates[size_t(gfx::RenderState::FillMode)] == uint32_t(gfx::Fill::Wireframe))
                 ++n;
+        EXPECT_NE(device.GetRenderState(gfx::RenderState::FillMode), uint32_t(gfx::Fill::Wireframe));
         return n;
     };
-    for (const bool on : {true, false}) {
-        routine.renderer().display().boxMask = on ? 7 : 6;
-        device.ClearCalls();
-        routine.DrawFrame(project, 0.0);
-        EXPECT_EQ(wireframes(), on ? 1u : 0u);
-        EXPECT_NE(device.GetRenderState(gfx::RenderState::FillMode), uint32_t(gfx::Fill::Wireframe));
-    }
+    const std::pair<size_t, size_t> counts{wireframes(true), wireframes(false)};
     persist::Media() = {};
+    return counts;
+}
+
+TEST(SettingsBoxEditorTest, TheEditorOutlinesInvisibleSettingsBoxesOnlyWithObjectBoxesOn) {
+    // embed.p3's first scene holds one link; effects.x2 one particle system (and a lens flare,
+    // whose box is never outlined).
+    for (const char* file : {"embed/embed.p3", "effects.x2"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(EditorWireframes(file), std::make_pair(size_t(1), size_t(0)));
+    }
 }
 
 }  // namespace

@@ -673,8 +673,11 @@ TEST_F(GlDeviceTest, PresentsTheSameBackBufferIntoSeveralWindows) {
     EXPECT_EQ(fullscreen.swaps, 1);
     EXPECT_TRUE(ColorNear(editor.At(5, 2), 0xFFFF0000, 0));
     EXPECT_TRUE(ColorNear(editor.At(5, 60), 0xFF0000FF, 0));
-    EXPECT_TRUE(ColorNear(fullscreen.At(5, 4), 0xFFFF0000, 0));
+    // The square image fits the 4:3 window unstretched: 96 wide from x = 16, black bars beside it.
+    EXPECT_TRUE(ColorNear(fullscreen.At(20, 4), 0xFFFF0000, 0));
     EXPECT_TRUE(ColorNear(fullscreen.At(100, 90), 0xFF0000FF, 0));
+    EXPECT_TRUE(ColorNear(fullscreen.At(5, 4), 0xFF000000, 0));
+    EXPECT_TRUE(ColorNear(fullscreen.At(120, 50), 0xFF000000, 0));
     // The back buffer survives presenting, and drawing goes on after it.
     EXPECT_TRUE(ColorNear(device_->ReadBackBuffer().At(5, 2), 0xFFFF0000, 0));
     // A window whose context is another one, sharing objects with the device's.
