@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "bench/headless_gl.h"
 #include "bench/ratio_reporter.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/mesh/shapes.h"
@@ -47,13 +48,7 @@ struct Bench {
     scene::FurShader fur;
 
     Bench() {
-        auto made = gfx::EglContext::Create();
-        if (!made.ok()) {
-            std::fprintf(stderr, "no headless GL context: %s\n", made.error().message.c_str());
-            std::exit(1);
-        }
-        context = std::move(*made);
-        context->MakeCurrent();
+        context = bench::HeadlessContextOrExit();
         device = std::move(*gfx::GlDevice::Create(*context, kWidth, kHeight));
         sphere = *mesh::CreateSphere(1, 100, 100);
         plainMesh.mesh = *sphere.CloneFvf(scene::kFurVertexFormat);

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/headless_gl.h"
 #include "bench/ratio_reporter.h"
 #include "platform/gfx/gl_device.h"
 #include "render/viewer_app.h"
@@ -16,19 +17,10 @@ namespace {
 using namespace orv;
 constexpr uint32_t kWidth = 800, kHeight = 600;
 
-std::unique_ptr<gfx::EglContext> NewContext() {
-    auto c = gfx::EglContext::Create();
-    if (!c) {
-        std::fprintf(stderr, "no headless GL context: %s\n", c.error().message.c_str());
-        std::exit(1);
-    }
-    return std::move(*c);
-}
-
 // A window system without windows: one screen, devices on a headless context.
 class HeadlessHost : public render::FrameworkHost {
 public:
-    std::unique_ptr<gfx::EglContext> context = NewContext();
+    std::unique_ptr<gfx::EglContext> context = bench::HeadlessContextOrExit();
     bool OpenDisplay() override { return true; }
     std::vector<render::AdapterSource> Adapters() override {
         render::DeviceTypeCaps hal;
@@ -75,7 +67,7 @@ void FrameworkFrame(benchmark::State& state) {
 }
 
 void BareFrame(benchmark::State& state) {
-    static auto context = NewContext();
+    static auto context = bench::HeadlessContextOrExit();
     context->MakeCurrent();
     static auto device = std::move(*gfx::GlDevice::Create(*context, kWidth, kHeight));
     for (auto _ : state) {

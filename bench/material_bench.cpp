@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "bench/headless_gl.h"
 #include "bench/ratio_reporter.h"
 #include "platform/gfx/gl_device.h"
 #include "scene/material.h"
@@ -57,13 +58,7 @@ struct Scene {
     int64_t frame = 0;
 
     Scene() {
-        auto made = gfx::EglContext::Create();
-        if (!made.ok()) {
-            std::fprintf(stderr, "no headless GL context: %s\n", made.error().message.c_str());
-            std::exit(1);
-        }
-        context = std::move(*made);
-        context->MakeCurrent();
+        context = bench::HeadlessContextOrExit();
         device = std::move(*gfx::GlDevice::Create(*context, kWidth, kHeight));
         // A quad of 4 x 3 cells.
         std::vector<Vertex> vertices;
